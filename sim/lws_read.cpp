@@ -47,6 +47,24 @@ constexpr BoneKeywordName boneKeywords[] = {
     {"BoneNormalization", lwsBoneNormalization},
 };
 
+// A statement starts with a keyword: a capital letter, then letters, digits,
+// '_' or '/' (Pre/PostBehavior), up to a blank or the line's end. Comments
+// ("// ...") count as statements too; anything else is no statement.
+bool isStatement(const std::string &trimmed) {
+    if (trimmed.compare(0, 2, "//") == 0)
+        return true;
+    if (trimmed.empty() || trimmed[0] < 'A' || trimmed[0] > 'Z')
+        return false;
+    for (char c : trimmed) {
+        if (isBlank(c))
+            return true;
+        bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '/';
+        if (!word)
+            return false;
+    }
+    return true;
+}
+
 // ---- the reader ----
 
 struct Reader {
@@ -479,6 +497,11 @@ struct Reader {
             }
             if (isNumericLine(trimmed))
                 continue;  // data of a statement we do not read
+            if (!isStatement(trimmed)) {
+                if (scene.skippedLines++ == 0)
+                    scene.firstSkippedLine = line;
+                continue;
+            }
             if (!statement(line))
                 return false;
         }

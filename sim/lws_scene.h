@@ -9,10 +9,12 @@
 // whole file is read), the bone settings the commands touch, pivot rotations
 // and the motion channels that give the pose at the scene's current frame.
 // Blocks and plug-in bodies are read past as a whole; unknown keywords are
-// skipped.
+// read past too. A line that is no statement at all (no keyword, no numbers,
+// no comment: garbage) is skipped and counted.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -114,6 +116,8 @@ struct LwsScene {
     int currentObject = -1;         // CurrentObject: ordinal among the objects; -1 when absent
     std::vector<LwsItem> items;     // in file order
     std::vector<std::string> notes; // things read by assumption (a missing BoneActive, ...)
+    int skippedLines = 0;           // lines outside blocks and plug-ins that are no statement
+    int firstSkippedLine = -1;      // the first of them
     std::string dominantEnd = "\n"; // the line end most lines use
     std::unordered_map<std::uint32_t, int> byNumber;  // item number -> index into items
 
@@ -148,7 +152,13 @@ bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool
 // Lines nothing changed are copied byte for byte; missing bone lines are added
 // where LightWave writes them, with the file's line end. False, with a message
 // naming the bone, when a changed value cannot be written exactly.
-// changedLines and addedLines, when given, count the lines rewritten and added.
+// changedLines and addedLines, when given, count the lines rewritten and added;
+// edits, when given, holds them (a diff of the scene is made from it).
+struct LwsEdits {
+    std::map<int, std::string> replaced;                // line -> its new text, where it differs
+    std::map<int, std::vector<std::string>> inserted;   // line -> the lines added after it
+};
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
-                   std::string &error, int *changedLines = nullptr, int *addedLines = nullptr);
+                   std::string &error, int *changedLines = nullptr, int *addedLines = nullptr,
+                   LwsEdits *edits = nullptr);
 

@@ -48,22 +48,32 @@ Json formFlags(const std::vector<int> &values) {
             {"weightNormalization", values.size() > 2 && values[2] > 0}};
 }
 
+// Bytes that are no UTF-8 were turned into it above; replace is for a
+// sequence that looks like UTF-8 and is not, so that printing never throws.
+std::string dumped(const Json &document) { return document.dump(2, ' ', false, Json::error_handler_t::replace); }
+
 void print(std::FILE *out, const Json &document) {
-    // Bytes that are no UTF-8 were turned into it above; replace is for a
-    // sequence that looks like UTF-8 and is not, so that printing never throws.
-    std::string textOut = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string textOut = dumped(document);
     textOut += '\n';
     std::fputs(textOut.c_str(), out);
 }
 
-}  // namespace
+Json failureDocument(const Failure &failure) {
+    return {{"error", text(failure.message)}, {"exitStatus", failure.status}};
+}
 
-void printJson(std::FILE *out, const Report &report) {
+Json reportDocument(const Report &report) {
     Json document;
-    document["scene"] = {{"file", text(report.scene)},    {"version", report.version},
-                         {"objects", report.objects},      {"bones", report.bones},
-                         {"lights", report.lights},        {"cameras", report.cameras},
-                         {"notes", texts(report.notes)}};
+    document["scene"] = {{"file", text(report.scene)},
+                         {"version", report.version},
+                         {"objects", report.objects},
+                         {"bones", report.bones},
+                         {"lights", report.lights},
+                         {"cameras", report.cameras},
+                         {"notes", texts(report.notes)},
+                         {"skippedLines", report.skippedLines},
+                         {"firstSkippedLine", report.firstSkippedLine >= 0 ? Json(report.firstSkippedLine + 1)
+                                                                           : Json(nullptr)}};
     document["module"] = text(report.modulePath);
     document["command"] = {{"server", text(report.server)}, {"label", text(report.label)}};
     document["selectionBefore"] = texts(report.selectionBefore);
@@ -120,9 +130,36 @@ void printJson(std::FILE *out, const Report &report) {
         document["written"] = {{"file", text(report.written)},
                                {"changedLines", report.changedLines},
                                {"addedLines", report.addedLines}};
-    print(out, document);
+    if (report.diffAsked)
+        document["diff"] = text(report.diff);
+    document["bonesChanged"] = report.bonesChanged;
+    document["exitStatus"] = report.exitStatus;
+    if (!report.error.empty())
+        document["error"] = text(report.error);
+    return document;
 }
 
-void printJsonFailure(std::FILE *out, const Failure &failure) {
-    print(out, {{"error", text(failure.message)}, {"exitStatus", failure.status}});
+}  // namespace
+
+void printJson(std::FILE *out, const Report &report) { print(out, reportDocument(report)); }
+
+void printJsonFailure(std::FILE *out, const Failure &failure) { print(out, failureDocument(failure)); }
+
+void beginJsonScenes(std::FILE *out) { std::fputs("{\n  \"scenes\": [", out); }
+
+void printJsonScene(std::FILE *out, bool first, const std::string &scene, const Report *report,
+                    const Failure &failure) {
+    Json entry = report != nullptr ? reportDocument(*report) : failureDocument(failure);
+    if (report == nullptr)
+        entry["scene"] = {{"file", text(scene)}};
+    // Each entry is printed as it is done, two levels in.
+    std::string textOut = dumped(entry), indented = first ? "\n    " : ",\n    ";
+    for (char c : textOut) {
+        indented += c;
+        if (c == '\n')
+            indented += "    ";
+    }
+    std::fputs(indented.c_str(), out);
 }
+
+void endJsonScenes(std::FILE *out, int status) { std::fprintf(out, "\n  ],\n  \"exitStatus\": %d\n}\n", status); }

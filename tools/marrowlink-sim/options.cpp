@@ -108,6 +108,10 @@ enum : int {
     optionModule,
     optionList,
     optionServers,
+    optionQuiet,
+    optionStrict,
+    optionDiff,
+    optionTree,
 };
 
 constexpr option longOptions[] = {
@@ -129,6 +133,10 @@ constexpr option longOptions[] = {
     {"help", no_argument, nullptr, optionHelp},
     {"list", no_argument, nullptr, optionList},
     {"servers", no_argument, nullptr, optionServers},
+    {"quiet", no_argument, nullptr, optionQuiet},
+    {"strict", no_argument, nullptr, optionStrict},
+    {"diff", no_argument, nullptr, optionDiff},
+    {"tree", no_argument, nullptr, optionTree},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -147,7 +155,16 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     };
     if (options.help)
         return true;
-    if (options.listItems || options.listServers) {
+    // An empty argument is a mistake in a script (an unset variable), not a
+    // request for the bundled rig.
+    bool listing = options.listItems || options.listServers;
+    for (std::size_t k = listing ? 0 : 1; k < positional.size(); ++k)
+        if (positional[k].empty())
+            return usage("a scene file name is empty (argument " + std::to_string(k + 1) +
+                         "); without one the bundled sample rig is used");
+    if (options.tree && !options.listItems)
+        return usage("--tree draws the scene for --list");
+    if (listing) {
         if (positional.size() > 1)
             return usage("--list and --servers take at most a scene file");
         if (!positional.empty())
@@ -156,11 +173,23 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     }
     if (positional.empty())
         return usage("no command given: one of weightmap, activate, deactivate, pivots, rest");
-    if (positional.size() > 2)
-        return usage("too many arguments: '" + positional[2] + "'");
     options.command = positional[0];
-    if (positional.size() == 2)
-        options.scenePath = positional[1];
+    options.scenePaths.assign(positional.begin() + 1, positional.end());
+    if (!options.scenePaths.empty())
+        options.scenePath = options.scenePaths.front();
+    if (options.severalScenes() && !options.writePath.empty())
+        return usage("--write saves one scene; with several scenes use --in-place or one run per scene");
+    if (options.severalScenes() && (!options.formPng.empty() || !options.aboutPng.empty()))
+        return usage(std::string(!options.formPng.empty() ? "--form-png" : "--about-png") +
+                     " saves one picture; with several scenes give one scene a run");
+    if (options.diff && (options.inPlace || !options.writePath.empty() || !options.formPng.empty() ||
+                         !options.aboutPng.empty()))
+        return usage("--diff writes nothing, so it goes with none of --write, --in-place, --form-png, --about-png");
+    if (options.diff && options.scenePath.empty())
+        return usage("--diff needs a scene file; the bundled sample rig has none");
+    if (options.quiet && (options.json || options.diff))
+        return usage(std::string("--quiet shortens the text report; ") +
+                     (options.json ? "--json" : "--diff") + " prints none");
     if (options.allObjects && !options.selections.empty())
         return usage("--all-objects and --select together");
     if (options.inPlace && !options.writePath.empty())
@@ -259,6 +288,10 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         case optionHelp: options.help = true; break;
         case optionList: options.listItems = true; break;
         case optionServers: options.listServers = true; break;
+        case optionQuiet: options.quiet = true; break;
+        case optionStrict: options.strict = true; break;
+        case optionDiff: options.diff = true; break;
+        case optionTree: options.tree = true; break;
         default: usage("unknown option '" + std::string(typed) + "'"); break;
         }
     }

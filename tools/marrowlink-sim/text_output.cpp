@@ -121,11 +121,11 @@ std::string nameList(const std::vector<std::string> &names) {
     return text;
 }
 
+}  // namespace
+
 std::string plural(int count, const char *word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
-
-}  // namespace
 
 void printText(std::FILE *out, const Report &report) {
     std::fprintf(out, "Scene       %s", report.scene.c_str());
@@ -134,6 +134,9 @@ void printText(std::FILE *out, const Report &report) {
     std::fprintf(out, ": %s, %s, %s, %s\n", plural(report.objects, "object").c_str(),
                  plural(report.bones, "bone").c_str(), plural(report.lights, "light").c_str(),
                  plural(report.cameras, "camera").c_str());
+    if (report.skippedLines > 0)
+        std::fprintf(out, "Skipped     %s that are not statements (the first: line %d)\n",
+                     plural(report.skippedLines, "line").c_str(), report.firstSkippedLine + 1);
     for (const std::string &note : report.notes)
         std::fprintf(out, "Note        %s\n", note.c_str());
     std::fprintf(out, "Module      %s\n", report.modulePath.c_str());
@@ -205,19 +208,22 @@ void printText(std::FILE *out, const Report &report) {
                      plural(report.changedLines, "line").c_str(), plural(report.addedLines, "line").c_str());
 }
 
+std::string boneFlagsText(const SimItem &item) {
+    if (item.type != itemBone)
+        return "";
+    return std::string((item.flags & boneFlagActive) != 0 ? "active" : "inactive") +
+           ((item.flags & boneFlagWeightMapOnly) != 0 ? ", map only" : "") +
+           ((item.flags & boneFlagNormalization) != 0 ? ", normalize" : "") +
+           (item.weightMapName.empty() ? "" : ", map " + item.weightMapName);
+}
+
 void listItems(std::FILE *out, const World &world) {
     const SimHost &host = world.host;
     std::vector<std::vector<std::string>> rows = {{"id", "type", "item", "parent", "bone flags"}};
     for (std::size_t i = 0; i < host.items.size(); ++i) {
         const SimItem &item = host.items[i];
-        std::string flags;
-        if (item.type == itemBone)
-            flags = std::string((item.flags & boneFlagActive) != 0 ? "active" : "inactive") +
-                    ((item.flags & boneFlagWeightMapOnly) != 0 ? ", map only" : "") +
-                    ((item.flags & boneFlagNormalization) != 0 ? ", normalize" : "") +
-                    (item.weightMapName.empty() ? "" : ", map " + item.weightMapName);
         rows.push_back({itemNumberText(world.numbers[i]), typeWord(item.type), host.pathOf(static_cast<int>(i)),
-                        item.parent >= 0 ? host.pathOf(item.parent) : "-", flags});
+                        item.parent >= 0 ? host.pathOf(item.parent) : "-", boneFlagsText(item)});
     }
     printTable(out, rows);
     std::vector<std::string> selected = selectionNames(host);

@@ -1,10 +1,96 @@
 // World: the scene file or the sample rig, built into the simulator.
 #include "world.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 #include "sim/sample_rig.h"
 #include "sim/sim_text.h"
 
 namespace {
+
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes % (1u << 30) == 0)
+        return std::to_string(bytes >> 30) + " GiB";
+    return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+// False once the first bytes read show that the text is no scene: it starts
+// with "LWSC", after a UTF-8 byte order mark if any.
+bool startsAsScene(const std::string &content) {
+    auto startsWith = [&](const std::string &start) {
+        std::size_t n = std::min(start.size(), content.size());
+        return content.compare(0, n, start, 0, n) == 0;
+    };
+    return startsWith("LWSC") || startsWith("\xef\xbb\xbfLWSC");
+}
+
+// Reads the whole scene file. A folder or a device is refused by what it is;
+// a file (or a pipe) is read up to maxSceneBytes and refused beyond, so that
+// an endless or huge input ends with a message, never with memory exhausted.
+bool readInput(const std::string &path, std::string &content, std::string &error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        error = "cannot read '" + path + "': " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    const char *kind = S_ISDIR(status.st_mode)                                ? "a folder"
+                       : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                       : S_ISSOCK(status.st_mode)                             ? "a socket"
+                                                                              : nullptr;
+    if (kind != nullptr) {
+        error = "'" + path + "' is " + kind + ", not a scene file";
+        ::close(fd);
+        return false;
+    }
+    auto tooLarge = [&]() {
+        error = "'" + path + "' is larger than " + sizeText(maxSceneBytes) +
+                ", the most this tool reads: not read";
+        ::close(fd);
+        return false;
+    };
+    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > maxSceneBytes)
+        return tooLarge();
+    content.clear();
+    if (S_ISREG(status.st_mode))
+        content.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "cannot read '" + path + "': " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (content.size() + static_cast<std::size_t>(got) > maxSceneBytes)
+            return tooLarge();
+        content.append(buffer, static_cast<std::size_t>(got));
+        // A stream that does not start as a scene is not read to its end.
+        if (!startsAsScene(content)) {
+            error = "'" + path + "': not a LightWave scene: the first line is not \"LWSC\"";
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
 
 void fromSceneFile(World &world) {
     SimHost &host = world.host;
@@ -46,11 +132,29 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
         fromSampleRig(world);
         return true;
     }
-    std::string error;
-    if (!loadLwsFile(options.scenePath, world.scene, error)) {
+    std::string content, error;
+    if (!readInput(options.scenePath, content, error)) {
         failure = {exitScene, error};
         return false;
     }
-    fromSceneFile(world);
+    try {
+        if (!readLwsScene(content, world.scene, error)) {
+            failure = {exitScene, options.scenePath + ": " + error};
+            return false;
+        }
+        content = std::string();
+        fromSceneFile(world);
+    } catch (const std::bad_alloc &) {
+        world.scene = LwsScene{};
+        failure = {exitScene, options.scenePath + ": the scene is too large for the memory available: not read"};
+        return false;
+    }
+    if (options.strict && world.scene.skippedLines > 0) {
+        failure = {exitScene, options.scenePath + ": line " + std::to_string(world.scene.firstSkippedLine + 1) +
+                                  " is not a statement (" + std::to_string(world.scene.skippedLines) +
+                                  (world.scene.skippedLines == 1 ? " line" : " lines") +
+                                  " skipped); --strict reads no scene with lines skipped"};
+        return false;
+    }
     return true;
 }

@@ -24,5 +24,8 @@ struct World {
     std::unique_ptr<SimPanels> panels;      // the form and panel services, registered in host.services
 };
 
+// The largest scene file read: a larger file, or an endless stream, is refused.
+constexpr std::uint64_t maxSceneBytes = std::uint64_t{1} << 30;
+
 // Reads the scene file of the options (or builds the sample rig) into the world.
 bool buildWorld(World &world, const Options &options, Failure &failure);
