@@ -156,7 +156,8 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
     EXPECT_EQ(run.status, 0);
     for (const char *part : {"--select", "--all-objects", "--yes", "--no", "--adjust", "--only", "--normalize",
                              "--cancel", "--about", "--about-png", "--form-png", "--json", "--write", "--in-place",
-                             "--module", "Exit status", "Examples:", "marrowlink-sim rest rig.lws"})
+                             "--module", "--quiet", "--diff", "--strict", "--list --tree", "Exit status",
+                             "Examples (from the repository's folder):"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }
 

@@ -9,9 +9,9 @@ const char *const helpText = R"(marrowlink-sim: run a command of the built Marro
 Layout simulator, and show what it did.
 
 Usage:
-  marrowlink-sim COMMAND [SCENE.lws] [options]
-  marrowlink-sim --list [SCENE.lws]        the scene's items, as the simulator holds them
-  marrowlink-sim --servers                 the module's server table
+  marrowlink-sim COMMAND [SCENE.lws ...] [options]
+  marrowlink-sim --list [--tree] [SCENE.lws]  the scene's items, as the simulator holds them
+  marrowlink-sim --servers                    the module's server table
 
 The module (build/<preset>/Marrowlink.p) is loaded the way Layout loads it:
 the library is opened, `_mod_descrip` is looked up, its startup function is
@@ -26,9 +26,16 @@ COMMAND is a short name or a server name of the module:
   pivots      Ozrin_RecordBonePivots  record the bones' pivot rotations (asks first)
   rest        Ozrin_RestBones         record the bones' rest positions (asks first)
 
-SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8. Without
-one the bundled sample rig is used: a body with bone chains, a sword held by a
-hand bone, a lantern parented to a light, two lights and a camera.
+SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8, of at
+most 1 GiB. Without one the bundled sample rig is used: a body with bone
+chains, a sword held by a hand bone, a lantern parented to a light, two lights
+and a camera. An empty name is an error, not the sample rig.
+
+Several scenes: the command runs on each in turn, as if Layout had loaded each
+one alone (a new simulator, and the module loaded afresh, so the options form
+starts unticked). Each scene gets one summary line, and the run exits with the
+highest exit status of its scenes; --json gives one document with an entry
+per scene. --write and the pictures take one scene.
 
 Selection (what is selected when the command starts):
   -s, --select NAME    select an item; repeat for several, first selected first.
@@ -50,9 +57,18 @@ Answers (the simulator plays the user):
 
 Output:
   --json               the same report as JSON, for scripts
+  --quiet              one summary line per scene instead of the report
   (default)            the command lines sent (numbered), the messages shown, the
                        result code, the bones in scope before -> after and the
-                       selection after
+                       selection after; with several scenes, the summary lines
+  --list --tree        the scene's hierarchy as an indented tree: objects, their
+                       bones, items parented to bones, lights and cameras, each
+                       bone with its flags and weight-map name
+
+Reading:
+  --strict             refuse a scene (exit 3) with lines the reader skips: lines
+                       outside blocks and plug-in data that are no statement.
+                       Without it the report counts them ("Skipped")
 
 Batch (offline) use:
   --write OUT.lws      save the scene with the command's changes; every line the
@@ -60,23 +76,37 @@ Batch (offline) use:
                        pivot values are written only where the bone's pose at the
                        scene's current frame is given exactly by its channels (a
                        key at that frame, or one key); otherwise nothing is written
-  --in-place           write the changes back into SCENE.lws itself
+  --in-place           write the changes back into each SCENE.lws itself
                        Writing goes through a temporary file in the target's folder
                        and a rename; the input is never overwritten without --in-place.
+  --diff               print the unified diff of what --write would change in the
+                       scene file (its own lines; `patch` applies it), and write
+                       nothing; no output when nothing would change
 
 Other:
   --module PATH        load another build of the module
   -h, --help           this text
 
-Exit status: 0 the command ran (its result code is in the report; a write, if
-asked, is done), 2 bad options, unknown command or a selection not in the
-scene, 3 the scene cannot be read, 4 the module cannot be loaded, 5 the scene
-cannot be written (nothing was written).
+Exit status:
+  0  the command ran and the module accepted it (a write, if asked, is done);
+     a confirmation answered --no or a form dismissed with --cancel is still 0
+  1  an unexpected error inside the tool
+  2  bad options, unknown command, or a selection not in the scene
+  3  the scene cannot be read: not there, a folder or device, not a scene, larger
+     than 1 GiB or than the memory available, or lines skipped with --strict
+  4  the module cannot be loaded
+  5  the scene cannot be written (nothing was written)
+  6  the module refused the command (it showed an error, such as the selection
+     message) or returned a result other than 0; nothing was written
+  7  standard output cannot be written (a full disk): the report is lost
+  With several scenes: the highest of the scenes' statuses.
+  Every status but 0 comes with its reason on standard error.
 
-Examples:
+Examples (from the repository's folder):
   marrowlink-sim activate --select Body
-  marrowlink-sim rest rig.lws --select Body/Hips --select Body/Spine --yes
-  for f in scenes/*.lws; do marrowlink-sim weightmap "$f" --all-objects --in-place; done
+  marrowlink-sim --list --tree
+  marrowlink-sim weightmap tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --all-objects --diff
+  marrowlink-sim deactivate tests/scenes/*/*.lws --all-objects --quiet
 )";
 
 std::string lower(std::string text) {

@@ -63,8 +63,9 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
         line += ", " + plural(static_cast<int>(report->lines.size()), "line") + " sent, " +
                 plural(report->bonesChanged, "bone") + " changed";
         if (!report->written.empty())
-            line += ", written to " + report->written + " (" + plural(report->changedLines, "line") + " changed, " +
-                    std::to_string(report->addedLines) + " added)";
+            line += ", written" + (report->written == scene ? std::string() : " to " + report->written) + " (" +
+                    plural(report->changedLines, "line") + " changed, " + std::to_string(report->addedLines) +
+                    " added)";
     }
     std::fprintf(out, "%s\n", line.c_str());
 }

@@ -83,7 +83,7 @@ bool readInput(const std::string &path, std::string &content, std::string &error
         content.append(buffer, static_cast<std::size_t>(got));
         // A stream that does not start as a scene is not read to its end.
         if (!startsAsScene(content)) {
-            error = "'" + path + "': not a LightWave scene: the first line is not \"LWSC\"";
+            error = path + ": not a LightWave scene: the first line is not \"LWSC\"";
             ::close(fd);
             return false;
         }
