@@ -19,6 +19,11 @@ function(marrowlink_windows_module name dir)
   if(CMAKE_CXX_COMPILER_LAUNCHER)
     set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(build_command $(MAKE) -C ${dir} marrowlink_module)  # shares the parent's job slots
+  else()
+    set(build_command ${CMAKE_COMMAND} --build ${dir} --target marrowlink_module)
+  endif()
   include(ExternalProject)
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -26,7 +31,7 @@ function(marrowlink_windows_module name dir)
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32-win32.cmake
                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DMARROWLINK_TESTS=OFF -DMARROWLINK_BENCH=OFF
                -DMARROWLINK_MODULE_DIR=${output_dir} ${launcher}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${dir} --target marrowlink_module
+    BUILD_COMMAND ${build_command}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${output_dir}/Marrowlink.p ${output_dir}/Marrowlink.map)

@@ -105,6 +105,11 @@ case $kind in
       grep -Fxq "$import" <<<"$allowed_functions" ||
         { echo "import not among the functions checked against Windows XP SP3: $import"; fail=1; }
     done <<<"$imports"
+    # The file properties name the holder and year of the licence: its
+    # copyright line, word for word (resource strings are UTF-16).
+    copyright=$(grep -m1 '^Copyright' "$(dirname "$0")/../LICENSE")
+    strings -a -el "$file" | grep -Fxq "$copyright" ||
+      { echo "the DLL's file properties do not hold \"$copyright\""; fail=1; }
     # The module starts no threads, so no thread library may be linked in: the
     # link map names every archive member that went into the file.
     map=${4:-}
