@@ -7,6 +7,7 @@
 #include "commands/bone_actions.h"
 #include "commands/weight_map_options.h"
 #include "test_support.h"
+#include "tests/command_oracle.h"
 
 namespace {
 
@@ -321,6 +322,38 @@ TEST(ApplyToBones, OnObjectsABoneFurtherDownGetsAnObjectsLinesOnly) {
         EXPECT_EQ(host.item(b2).flags, 0u);
         EXPECT_EQ(host.item(b2).weightMapNameSets, 0);
         EXPECT_EQ(host.selected(), (std::vector<ItemId>{o1, light, b2, o2}));
+    }
+}
+
+// Every command on lists that start with an object and go on with other types,
+// checked by the fuzzer's oracle: on objects each entry is handled as an
+// object, whatever its type, and the scene and selection end as the oracle says.
+TEST(ApplyToBones, EveryCommandOnObjectsFollowedByOtherTypesMeetsTheOracle) {
+    for (const oracle::CommandUnderTest &command : oracle::commandsUnderTest) {
+        for (int list = 0; list < 3; ++list) {
+            SCOPED_TRACE(std::string(command.name) + ", list " + std::to_string(list));
+            oracle::Session session;
+            SimHost &host = session.host;
+            ItemId o1 = host.addObject("O1");
+            ItemId b1 = host.addBone(o1, "B1", nullptr, 0);
+            host.addBone(o1, "B2", b1, boneFlagActive | boneFlagWeightMapOnly);
+            ItemId o2 = host.addObject("O2");
+            ItemId b3 = host.addBone(o2, "B3", nullptr, 0);
+            ItemId light = host.addLight("L");
+            ItemId camera = host.addCamera("C");
+            const std::vector<ItemId> lists[] = {{o1, light}, {o1, light, b3}, {o1, camera, o2, light}};
+            host.select(lists[list]);
+            oracle::Expectation run;
+            run.kind = command.kind;
+            run.form.values = {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 1}};
+            oracle::prepare(session, run);
+            WeightMapOptions = {0, 0, 0};
+            oracle::SceneState before = oracle::capture(host);
+            host.clearRecords();
+            int result = command.run(session);
+            EXPECT_EQ(oracle::checkRun(session, before, run, result), std::vector<std::string>{});
+            WeightMapOptions = {0, 0, 0};
+        }
     }
 }
 

@@ -478,6 +478,17 @@ inline std::vector<std::string> checkRun(const Session &session, const SceneStat
         fail(text.str());
     }
 
+    // On objects, a per-bone command handles every snapshot entry as an object
+    // whatever its type, each ending with "EditObjects"; the restore sends one
+    // more. A dropped entry (failed allocation) sends none.
+    if (runs && !run.hostile && !run.allocationFailed && !isHierarchyKind(run.kind) && selectionType == itemObject) {
+        auto editObjects = std::count_if(host.log.begin(), host.log.end(),
+                                         [](const SimLogEntry &entry) { return entry.line == "EditObjects"; });
+        if (static_cast<std::size_t>(editObjects) != before.selection.size() + 1)
+            fail(std::to_string(editObjects) + " \"EditObjects\" lines for a snapshot of " +
+                 std::to_string(before.selection.size()) + " entries and the restore");
+    }
+
     // The form and the About panels: each made is destroyed, none misused.
     if (!panels.misuse.empty())
         fail("a form or panel call on a bad handle: " + panels.misuse[0]);
