@@ -87,6 +87,8 @@ TEST(MarrowlinkSimStatus, EachFailureHasItsOwnStatusAndItsReasonOnStandardError)
         {"the module refuses in a scene file, where nothing is written",
          {"weightmap", arm, "--select", "Sun", "--write", dir / "out.lws"}, 6,
          "the module refused the command: "},
+        {"the command returns a result other than 0", {"activate", "--module", MARROWLINK_RESULT_MODULE}, 6,
+         "the command returned result 3"},
         {"an empty scene argument", {"weightmap", ""}, 2, "a scene file name is empty (argument 2)"},
         {"an empty scene argument after a scene", {"weightmap", arm, ""}, 2, "a scene file name is empty (argument 3)"},
         {"an empty scene to list", {"--list", ""}, 2, "a scene file name is empty (argument 1)"},
