@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "sim/lws_words.h"
 #include "sim/sim_text.h"
@@ -50,7 +51,7 @@ constexpr BoneKeywordName boneKeywords[] = {
 // A statement starts with a keyword: a capital letter, then letters, digits,
 // '_' or '/' (Pre/PostBehavior), up to a blank or the line's end. Comments
 // ("// ...") count as statements too; anything else is no statement.
-bool isStatement(const std::string &trimmed) {
+bool isStatement(std::string_view trimmed) {
     if (trimmed.compare(0, 2, "//") == 0)
         return true;
     if (trimmed.empty() || trimmed[0] < 'A' || trimmed[0] > 'Z')

@@ -3,6 +3,7 @@
 #include "scene_diff.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -13,36 +14,37 @@ constexpr std::size_t context = 3;
 // line end ("" for a last line without one).
 struct DiffLine {
     char kind;
-    const std::string *text;
-    const std::string *end;
+    std::string_view text;          // views into the scene and the edits, which outlive the diff
+    std::string_view end;
 };
 
 // The writer rewrites lines in place and adds lines after a line; it never
 // removes or moves one. A last line without a line end gets one when lines
 // are added after it, and the last added line goes without.
 std::vector<DiffLine> diffLines(const LwsScene &scene, const LwsEdits &edits) {
-    static const std::string none;
     std::vector<DiffLine> lines;
     lines.reserve(scene.lines.size() + edits.replaced.size() + edits.inserted.size());
+    const std::string_view dominantEnd = scene.dominantEnd;
     for (std::size_t i = 0; i < scene.lines.size(); ++i) {
         const LwsLine &line = scene.lines[i];
+        std::string_view was = line.text, wasEnd = line.end;
         auto replaced = edits.replaced.find(static_cast<int>(i));
         auto inserted = edits.inserted.find(static_cast<int>(i));
         bool adds = inserted != edits.inserted.end() && !inserted->second.empty();
-        const std::string *text = replaced != edits.replaced.end() ? &replaced->second : &line.text;
-        const std::string *end = adds && line.end.empty() ? &scene.dominantEnd : &line.end;
-        if (*text == line.text && *end == line.end) {
-            lines.push_back({' ', &line.text, &line.end});
+        std::string_view text = replaced != edits.replaced.end() ? std::string_view(replaced->second) : was;
+        std::string_view end = adds && wasEnd.empty() ? dominantEnd : wasEnd;
+        if (text == was && end == wasEnd) {
+            lines.push_back({' ', was, wasEnd});
         } else {
-            lines.push_back({'-', &line.text, &line.end});
+            lines.push_back({'-', was, wasEnd});
             lines.push_back({'+', text, end});
         }
         if (!adds)
             continue;
         for (std::size_t k = 0; k < inserted->second.size(); ++k) {
             bool last = k + 1 == inserted->second.size();
-            lines.push_back({'+', &inserted->second[k],
-                             line.end.empty() ? (last ? &none : &scene.dominantEnd) : &line.end});
+            lines.push_back({'+', inserted->second[k],
+                             wasEnd.empty() ? (last ? std::string_view() : dominantEnd) : wasEnd});
         }
     }
     return lines;
@@ -95,8 +97,11 @@ bool sceneDiff(const World &world, const std::string &name, std::string &diff, s
         diff += "@@ -" + range(oldLine, oldCount) + " +" + range(newLine, newCount) + " @@\n";
         for (std::size_t i = begin; i < end; ++i) {
             diff += lines[i].kind;
-            diff += *lines[i].text;
-            diff += lines[i].end->empty() ? "\n\\ No newline at end of file\n" : *lines[i].end;
+            diff += lines[i].text;
+            if (lines[i].end.empty())
+                diff += "\n\\ No newline at end of file\n";
+            else
+                diff += lines[i].end;
         }
         oldLine += oldCount;
         newLine += newCount;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "sim/sample_rig.h"
 #include "sim/sim_text.h"
@@ -138,7 +139,7 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
         return false;
     }
     try {
-        if (!readLwsScene(content, world.scene, error)) {
+        if (!readLwsScene(std::move(content), world.scene, error)) {
             failure = {exitScene, options.scenePath + ": " + error};
             return false;
         }
