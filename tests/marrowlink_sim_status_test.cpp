@@ -216,6 +216,10 @@ TEST(MarrowlinkSimStatus, EndlessOrHugeInputEndsWithAMessageNeverAnAbort) {
             ::close(fd);
     });
     ToolRun run = tool({"activate", fifo});
+    // Should the tool not have opened the pipe, the writer still waits for a reader.
+    int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        ::close(unblock);
     writer.join();
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_TRUE(has(run.err, fifo + ": not a LightWave scene: the first line is not \"LWSC\"")) << run.err;
