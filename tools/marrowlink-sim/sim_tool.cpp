@@ -37,17 +37,16 @@ void printReport(std::FILE *out, const Options &options, const Report &report) {
 int runSimTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     Options options;
     Failure failure;
-    std::FILE *out = standardOutput;
-    if (!parseOptions(argc, argv, options, failure))
-        return refuse(out, err, options, failure);
-    // When the scene or a picture goes to standard output, the report and
-    // everything else go to standard error.
-    if (writesToStandardOutput(options))
-        out = err;
-    if (options.help) {
-        std::fputs(helpText, out);
+    bool parsed = parseOptions(argc, argv, options, failure);
+    if (parsed && options.help) {
+        std::fputs(helpText, standardOutput);
         return exitDone;
     }
+    // When the scene or a picture goes to standard output, the report and
+    // everything else go to standard error.
+    std::FILE *out = writesToStandardOutput(options) ? err : standardOutput;
+    if (!parsed)
+        return refuse(out, err, options, failure);
     // Everything that can be refused is refused before the command runs.
     if (!checkOutputs(options, failure))
         return refuse(out, err, options, failure);
