@@ -9,7 +9,8 @@
 // Exit statuses, also listed by --help.
 enum : int {
     exitDone = 0,        // the command ran (whatever its result code); a write, if asked, is done
-    exitUsage = 2,       // bad options, unknown command, selection not in the scene, an output that is the input or another output
+    exitUsage = 2,       // bad options, unknown command, selection not in the scene,
+                         // an output that is the scene read or another output
     exitScene = 3,       // the scene file cannot be read
     exitModule = 4,      // the module cannot be loaded or has no such server
     exitWrite = 5,       // an output cannot be written; nothing was written
