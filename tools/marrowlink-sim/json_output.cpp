@@ -119,7 +119,8 @@ void printJson(std::FILE *out, const Report &report) {
     else
         document["written"] = {{"file", text(report.written)},
                                {"changedLines", report.changedLines},
-                               {"addedLines", report.addedLines}};
+                               {"addedLines", report.addedLines},
+                               {"unchanged", report.unchanged}};
     print(out, document);
 }
 
