@@ -157,7 +157,10 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
     for (const char *part : {"--select", "--all-objects", "--yes", "--no", "--adjust", "--only", "--normalize",
                              "--cancel", "--about", "--about-png", "--form-png", "--json", "--write", "--in-place",
                              "--module", "--quiet", "--diff", "--strict", "--list --tree", "Exit status",
-                             "Examples (from the repository's folder):"})
+                             "Examples (from the repository's folder):",
+                             // The rules of writing, and the exit status that says the same.
+                             "\"-\" reads the scene from standard input", "\"--write -\" writes the scene to standard output",
+                             "when one cannot\n  be made, none is written", "5  an output cannot be written: nothing was written"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }
 

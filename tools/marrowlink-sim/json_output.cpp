@@ -129,7 +129,8 @@ Json reportDocument(const Report &report) {
     else
         document["written"] = {{"file", text(report.written)},
                                {"changedLines", report.changedLines},
-                               {"addedLines", report.addedLines}};
+                               {"addedLines", report.addedLines},
+                               {"unchanged", report.unchanged}};
     if (report.diffAsked)
         document["diff"] = text(report.diff);
     document["bonesChanged"] = report.bonesChanged;

@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 
 const char *const helpText = R"(marrowlink-sim: run a command of the built Marrowlink module on a scene, in the
@@ -27,9 +28,10 @@ COMMAND is a short name or a server name of the module:
   rest        Ozrin_RestBones         record the bones' rest positions (asks first)
 
 SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8, of at
-most 1 GiB. Without one the bundled sample rig is used: a body with bone
-chains, a sword held by a hand bone, a lantern parented to a light, two lights
-and a camera. An empty name is an error, not the sample rig.
+most 1 GiB; "-" reads the scene from standard input. Without one the bundled
+sample rig is used: a body with bone chains, a sword held by a hand bone, a
+lantern parented to a light, two lights and a camera. An empty name is an
+error, not the sample rig.
 
 Several scenes: the command runs on each in turn, as if Layout had loaded each
 one alone (a new simulator, and the module loaded afresh, so the options form
@@ -75,27 +77,42 @@ Batch (offline) use:
                        command did not change is copied byte for byte. Rest and
                        pivot values are written only where the bone's pose at the
                        scene's current frame is given exactly by its channels (a
-                       key at that frame, or one key); otherwise nothing is written
-  --in-place           write the changes back into each SCENE.lws itself
-                       Writing goes through a temporary file in the target's folder
-                       and a rename; the input is never overwritten without --in-place.
+                       key at that frame, or one key); otherwise nothing is written.
+                       "--write -" writes the scene to standard output, and the
+                       report then goes to standard error
+  --in-place           write the changes back into each SCENE.lws itself; if the
+                       file changes while the command runs, nothing is written
   --diff               print the unified diff of what --write would change in the
                        scene file (its own lines; `patch` applies it), and write
                        nothing; no output when nothing would change
+
+  How files are written (the scene and the pictures alike): each goes to a
+  temporary file in its target's folder, which then replaces the target by a
+  rename, so an interrupted run (Ctrl-C included) leaves the old file whole and
+  no temporary file. A symbolic link is written through to the file it names
+  and stays a link; the file keeps its mode (and, for root, its owner and
+  group). A target that is not a regular file, or has several hard links, is
+  refused. A file that already holds the result is left alone ("Unchanged").
+  No output may be the scene read (except with --in-place) or another output.
+  All outputs are made in full before any replaces its target: when one cannot
+  be made, none is written.
 
 Other:
   --module PATH        load another build of the module
   -h, --help           this text
 
 Exit status:
-  0  the command ran and the module accepted it (a write, if asked, is done);
+  0  the command ran and the module accepted it (every write asked for is done);
      a confirmation answered --no or a form dismissed with --cancel is still 0
   1  an unexpected error inside the tool
-  2  bad options, unknown command, or a selection not in the scene
+  2  bad options, unknown command, a selection not in the scene, or an output
+     that is the scene read or another output
   3  the scene cannot be read: not there, a folder or device, not a scene, larger
      than 1 GiB or than the memory available, or lines skipped with --strict
   4  the module cannot be loaded
-  5  the scene cannot be written (nothing was written)
+  5  an output cannot be written: nothing was written (in the rare case of a
+     rename refused after others were done, the message and the report list
+     exactly the files written)
   6  the module refused the command (it showed an error, such as the selection
      message) or returned a result other than 0; nothing was written
   7  standard output cannot be written (a full disk): the report is lost
@@ -107,6 +124,7 @@ Examples (from the repository's folder):
   marrowlink-sim --list --tree
   marrowlink-sim weightmap tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --all-objects --diff
   marrowlink-sim deactivate tests/scenes/*/*.lws --all-objects --quiet
+  marrowlink-sim activate - --all-objects --write - < tests/scenes/assimp/move_x.lws
 )";
 
 std::string lower(std::string text) {
@@ -227,6 +245,11 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if ((options.inPlace || !options.writePath.empty()) && options.scenePath.empty())
         return usage(std::string(options.inPlace ? "--in-place" : "--write") +
                      " needs a scene file; the bundled sample rig has none");
+    std::size_t fromStandardInput = std::count(options.scenePaths.begin(), options.scenePaths.end(), "-");
+    if (fromStandardInput > 1)
+        return usage("standard input (\"-\") can be read once a run");
+    if (options.inPlace && fromStandardInput > 0)
+        return usage("--in-place needs a scene file; standard input cannot be written back (use --write)");
     if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
         lower(options.command) != "ozrin_marrowlink")
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");

@@ -57,7 +57,7 @@ std::string refusalOf(const Report &report) {
 // alone, so that what the module keeps between commands (the options form's
 // answers) starts as Layout starts it. Nothing carries over from a scene run
 // before it.
-void runScene(const Options &options, SceneRun &run) {
+void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) {
     Failure &failure = run.failure;
     if (!checkOutputs(options, failure))
         return;
@@ -77,7 +77,7 @@ void runScene(const Options &options, SceneRun &run) {
 
     SimHost &host = world.host;
     Report &report = run.report;
-    report = startReport(world, options, module, *server);
+    report = startReport(world, module, *server);
     ReportBefore before = takeBefore(host);
     host.activate();
     host.clearRecords();
@@ -91,8 +91,8 @@ void runScene(const Options &options, SceneRun &run) {
     else if (options.diff) {
         report.diffAsked = true;
         if (!sceneDiff(world, options.scenePath, report.diff, error))
-            failure = {exitWrite, options.scenePath + ": " + error};
-    } else if (!saveOutputs(world, options, report, failure)) {
+            failure = {exitWrite, world.sceneName + ": " + error};
+    } else if (!saveOutputs(world, options, standardOutput, report, failure)) {
         report.writeError = failure.message;
     }
     report.exitStatus = failure.status;
@@ -122,15 +122,19 @@ int listing(std::FILE *out, std::FILE *err, const Options &options) {
     return exitDone;
 }
 
-int runTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
+int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     Options options;
     Failure mistake;
-    if (!parseOptions(argc, argv, options, mistake))
-        return refuse(out, err, options, mistake);
-    if (options.help) {
-        std::fputs(helpText, out);
+    bool parsed = parseOptions(argc, argv, options, mistake);
+    if (parsed && options.help) {
+        std::fputs(helpText, standardOutput);
         return exitDone;
     }
+    // When the scene or a picture goes to standard output, the report and
+    // everything else go to standard error.
+    std::FILE *out = writesToStandardOutput(options) ? err : standardOutput;
+    if (!parsed)
+        return refuse(out, err, options, mistake);
     if (options.listItems || options.listServers)
         return listing(out, err, options);
 
@@ -148,7 +152,7 @@ int runTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
         one.scenePath = scenes[k];
         SceneRun run;
         try {
-            runScene(one, run);
+            runScene(one, standardOutput, run);
         } catch (const std::bad_alloc &) {
             run = SceneRun{};
             run.failure = {exitScene, (scenes[k].empty() ? std::string() : scenes[k] + ": ") + outOfMemory};

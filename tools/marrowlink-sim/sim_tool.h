@@ -9,13 +9,14 @@
 // Exit statuses, also listed by --help and the README. With several scenes
 // the run exits with the highest status of its scenes.
 enum : int {
-    exitDone = 0,        // the command ran and the module accepted it; a write, if asked, is done
+    exitDone = 0,        // the command ran and the module accepted it; every write asked for is done
     exitInternal = 1,    // an unexpected error inside the tool
-    exitUsage = 2,       // bad options, unknown command, selection not in the scene, not available here
-    exitScene = 3,       // the scene file cannot be read (or is too large, or --strict found lines skipped)
+    exitUsage = 2,       // bad options, unknown command, selection not in the scene,
+                         // an output that is the scene read or another output
+    exitScene = 3,       // the scene file cannot be read (not there, no scene, too large, --strict)
     exitModule = 4,      // the module cannot be loaded or has no such server
-    exitWrite = 5,       // the changed scene cannot be written; nothing was written
-    exitRefused = 6,     // the module refused the command (an error message) or returned a result other than 0
+    exitWrite = 5,       // an output cannot be written; nothing was written
+    exitRefused = 6,     // the module refused the command or returned a result other than 0
     exitOutput = 7,      // standard output cannot be written: the report is lost
 };
 

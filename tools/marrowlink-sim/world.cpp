@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "sim/sample_rig.h"
@@ -32,64 +34,66 @@ bool startsAsScene(const std::string &content) {
     return startsWith("LWSC") || startsWith("\xef\xbb\xbfLWSC");
 }
 
-// Reads the whole scene file. A folder or a device is refused by what it is;
-// a file (or a pipe) is read up to maxSceneBytes and refused beyond, so that
-// an endless or huge input ends with a message, never with memory exhausted.
-bool readInput(const std::string &path, std::string &content, std::string &error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads the whole file (standard input for "-") and notes what it was. A
+// folder or a device is refused by what it is; a file or a pipe is read up to
+// maxSceneBytes and refused beyond, and a stream that does not start as a
+// scene is not read to its end, so that an endless or huge input ends with a
+// message, never with memory exhausted.
+bool readInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
+    bool standardInput = path == "-";
+    int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
     struct stat status;
-    if (::fstat(fd, &status) != 0) {
-        error = "cannot read '" + path + "': " + std::strerror(errno);
-        ::close(fd);
+    auto stop = [&](const std::string &why) {
+        error = why;
+        if (!standardInput)
+            ::close(fd);
         return false;
-    }
+    };
+    std::string name = standardInput ? std::string("standard input") : "'" + path + "'";
+    if (::fstat(fd, &status) != 0)
+        return stop("cannot read " + name + ": " + std::strerror(errno));
+    stamp.regular = S_ISREG(status.st_mode);
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.size = static_cast<std::uint64_t>(status.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
     const char *kind = S_ISDIR(status.st_mode)                                ? "a folder"
                        : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
                        : S_ISSOCK(status.st_mode)                             ? "a socket"
                                                                               : nullptr;
-    if (kind != nullptr) {
-        error = "'" + path + "' is " + kind + ", not a scene file";
-        ::close(fd);
-        return false;
-    }
-    auto tooLarge = [&]() {
-        error = "'" + path + "' is larger than " + sizeText(maxSceneBytes) +
-                ", the most this tool reads: not read";
-        ::close(fd);
-        return false;
-    };
-    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > maxSceneBytes)
-        return tooLarge();
+    if (kind != nullptr)
+        return stop(name + " is " + kind + ", not a scene file");
+    const std::string tooLarge = name + " is larger than " + sizeText(maxSceneBytes) +
+                                 ", the most this tool reads: not read";
+    if (stamp.regular && stamp.size > maxSceneBytes)
+        return stop(tooLarge);
     content.clear();
-    if (S_ISREG(status.st_mode))
-        content.reserve(static_cast<std::size_t>(status.st_size));
+    if (stamp.regular)
+        content.reserve(static_cast<std::size_t>(stamp.size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            error = "cannot read '" + path + "': " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
+        if (got < 0)
+            return stop("cannot read " + name + ": " + std::strerror(errno));
         if (got == 0)
             break;
         if (content.size() + static_cast<std::size_t>(got) > maxSceneBytes)
-            return tooLarge();
+            return stop(tooLarge);
         content.append(buffer, static_cast<std::size_t>(got));
-        // A stream that does not start as a scene is not read to its end.
-        if (!startsAsScene(content)) {
-            error = path + ": not a LightWave scene: the first line is not \"LWSC\"";
-            ::close(fd);
-            return false;
-        }
+        if (!startsAsScene(content))
+            return stop((standardInput ? std::string("standard input") : path) +
+                        ": not a LightWave scene: the first line is not \"LWSC\"");
     }
-    ::close(fd);
+    if (!standardInput)
+        ::close(fd);
+    stamp.contentHash = std::hash<std::string_view>{}(content);
     return true;
 }
 
@@ -133,29 +137,48 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
         fromSampleRig(world);
         return true;
     }
+    world.sceneName = options.scenePath == "-" ? "standard input" : options.scenePath;
     std::string content, error;
-    if (!readInput(options.scenePath, content, error)) {
+    if (!readInput(options.scenePath, content, world.input, error)) {
         failure = {exitScene, error};
         return false;
     }
     try {
         if (!readLwsScene(std::move(content), world.scene, error)) {
-            failure = {exitScene, options.scenePath + ": " + error};
+            failure = {exitScene, world.sceneName + ": " + error};
             return false;
         }
         content = std::string();
         fromSceneFile(world);
     } catch (const std::bad_alloc &) {
         world.scene = LwsScene{};
-        failure = {exitScene, options.scenePath + ": the scene is too large for the memory available: not read"};
+        failure = {exitScene, world.sceneName + ": the scene is too large for the memory available: not read"};
         return false;
     }
     if (options.strict && world.scene.skippedLines > 0) {
-        failure = {exitScene, options.scenePath + ": line " + std::to_string(world.scene.firstSkippedLine + 1) +
+        failure = {exitScene, world.sceneName + ": line " + std::to_string(world.scene.firstSkippedLine + 1) +
                                   " is not a statement (" + std::to_string(world.scene.skippedLines) +
                                   (world.scene.skippedLines == 1 ? " line" : " lines") +
                                   " skipped); --strict reads no scene with lines skipped"};
         return false;
     }
     return true;
+}
+
+bool inputStillAsRead(const World &world, const Options &options, std::string &why) {
+    InputStamp now;
+    std::string content, error;
+    if (!readInput(options.scenePath, content, now, error)) {
+        why = error;
+        return false;
+    }
+    const InputStamp &was = world.input;
+    if (now.device != was.device || now.inode != was.inode)
+        why = "'" + options.scenePath + "' was replaced by another file while the command ran";
+    else if (now.size != was.size || now.contentHash != was.contentHash ||
+             now.modifiedSeconds != was.modifiedSeconds || now.modifiedNanoseconds != was.modifiedNanoseconds)
+        why = "'" + options.scenePath + "' was changed while the command ran";
+    else
+        return true;
+    return false;
 }
