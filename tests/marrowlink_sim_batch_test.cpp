@@ -46,7 +46,7 @@ TEST(MarrowlinkSimBatch, EachSceneRunsAloneWithASummaryLineAndTheHighestStatusAt
     EXPECT_EQ(run.status, 3) << run.err;
     std::string expected = dir / "a.lws" + ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)\n" +
                            (dir / "text.lws") + ": not read (exit 3)\n" + (dir / "nobones.lws") +
-                           ": done, 4 lines sent, 0 bones changed, written (0 lines changed, 0 added)\n" +
+                           ": done, 4 lines sent, 0 bones changed, left unchanged (it already holds the result)\n" +
                            (dir / "b.lws") +
                            ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)\n"
                            "4 scenes: 3 done, 1 failed; exit status 3\n";

@@ -245,7 +245,7 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if ((options.inPlace || !options.writePath.empty()) && options.scenePath.empty())
         return usage(std::string(options.inPlace ? "--in-place" : "--write") +
                      " needs a scene file; the bundled sample rig has none");
-    std::size_t fromStandardInput = std::count(options.scenePaths.begin(), options.scenePaths.end(), "-");
+    auto fromStandardInput = std::count(options.scenePaths.begin(), options.scenePaths.end(), "-");
     if (fromStandardInput > 1)
         return usage("standard input (\"-\") can be read once a run");
     if (options.inPlace && fromStandardInput > 0)

@@ -86,8 +86,9 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     run.ran = true;
 
     // A refused command changed nothing, and nothing is written for it.
+    bool writes = !options.target().empty() || !options.formPng.empty() || !options.aboutPng.empty();
     if (std::string refusal = refusalOf(report); !refusal.empty())
-        failure = {exitRefused, refusal};
+        failure = {exitRefused, refusal + (writes ? "; nothing written" : "")};
     else if (options.diff) {
         report.diffAsked = true;
         if (!sceneDiff(world, options.scenePath, report.diff, error))

@@ -47,7 +47,8 @@ void listTree(std::FILE *out, const World &world) {
 }
 
 void printSummary(std::FILE *out, const std::string &scene, int status, const Report *report) {
-    std::string line = (scene.empty() ? std::string("bundled sample rig") : scene) + ": ";
+    auto shown = [](const std::string &path, const char *dash) { return path == "-" ? std::string(dash) : path; };
+    std::string line = (scene.empty() ? std::string("bundled sample rig") : shown(scene, "standard input")) + ": ";
     switch (status) {
     case exitDone: line += "done"; break;
     case exitUsage: line += "not run"; break;
@@ -62,8 +63,13 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
     if (report != nullptr) {
         line += ", " + plural(static_cast<int>(report->lines.size()), "line") + " sent, " +
                 plural(report->bonesChanged, "bone") + " changed";
-        if (!report->written.empty())
-            line += ", written" + (report->written == scene ? std::string() : " to " + report->written) + " (" +
+        if (!report->written.empty() && report->unchanged)
+            line += ", left unchanged" +
+                    (report->written == scene ? std::string() : " in " + shown(report->written, "standard output")) +
+                    " (it already holds the result)";
+        else if (!report->written.empty())
+            line += ", written" +
+                    (report->written == scene ? std::string() : " to " + shown(report->written, "standard output")) + " (" +
                     plural(report->changedLines, "line") + " changed, " + std::to_string(report->addedLines) +
                     " added)";
     }
