@@ -510,6 +510,40 @@ void runFloor(const FloorScript &script, LayoutGeneric *generic) {
         sendLine(floorLine, generic, line);
 }
 
+// The calls a run makes once: look-ups, the question, the form. Apart from the
+// per-item calls, so the loop over those stays the plainest.
+[[gnu::noinline]] void replayOnceCall(const Step &step, const OnceArgs &args, Scene &scene, void *&form) {
+    SimHost &host = scene.host;
+    const XPanelService *formService = &scene.panels.formService;
+    switch (step.call) {
+    case HostCall::lookup: host.lookup()(static_cast<const char *>(args.first), args.number); break;
+    case HostCall::yesNo:
+        host.messageService.yesNo(static_cast<const char *>(args.first), static_cast<const char *>(args.second),
+                                  static_cast<const char *>(args.third));
+        break;
+    case HostCall::formCreate:
+        form = formService->create(args.number, static_cast<const XPanelControl *>(args.first));
+        break;
+    case HostCall::formDescribe:
+        formService->describe(form, static_cast<const XPanelControl *>(args.first), const_cast<void *>(args.second),
+                              const_cast<void *>(args.third));
+        break;
+    case HostCall::formHint:
+        formService->hint(form, static_cast<std::uint32_t>(args.number),
+                          static_cast<const XPanelHintWord *>(args.first));
+        break;
+    case HostCall::formSetValue: {
+        std::int32_t value = args.value;
+        formService->setValue(form, static_cast<std::uint32_t>(args.number), &value);
+        break;
+    }
+    case HostCall::formPost: formService->post(form); break;
+    case HostCall::formGetValue: formService->getValue(form, static_cast<std::uint32_t>(args.number)); break;
+    case HostCall::formDestroy: formService->destroy(form); break;
+    default: break;
+    }
+}
+
 // The contract floor: the lines as the floor sends them, with the host calls
 // of the contract between them where the real run made them, each through the
 // service record as the module calls it, its answer unused. The tree's node
@@ -521,16 +555,12 @@ void runContractFloor(FloorScript &script, Scene &scene, const Command &command)
         scene.panels.activate();
     const ItemInfoService *itemInfo = &host.itemInfo;
     const BoneInfoService *boneInfo = &host.boneInfo;
-    const MessageService *messages = &host.messageService;
-    const XPanelService *formService = &scene.panels.formService;
-    GlobalLookup lookup = host.lookup();
     LayoutGeneric *generic = host.genericRecord();
     const FloorLine *nextLine = script.lines.data();
     void **block = script.nodeBlocks.data();
     void *form = nullptr;
     char line[100];
     for (const Step &step : script.steps) {
-        const OnceArgs *args = step.call >= HostCall::lookup ? &script.once[step.word] : nullptr;
         switch (step.call) {
         case HostCall::line: sendLine(*nextLine++, generic, line); break;
         case HostCall::nodeBlock:
@@ -547,30 +577,7 @@ void runContractFloor(FloorScript &script, Scene &scene, const Command &command)
         case HostCall::type: itemInfo->type(step.item); break;
         case HostCall::name: itemInfo->name(step.item); break;
         case HostCall::flags: boneInfo->flags(step.item); break;
-        case HostCall::lookup: lookup(static_cast<const char *>(args->first), args->number); break;
-        case HostCall::yesNo:
-            messages->yesNo(static_cast<const char *>(args->first), static_cast<const char *>(args->second),
-                            static_cast<const char *>(args->third));
-            break;
-        case HostCall::formCreate:
-            form = formService->create(args->number, static_cast<const XPanelControl *>(args->first));
-            break;
-        case HostCall::formDescribe:
-            formService->describe(form, static_cast<const XPanelControl *>(args->first),
-                                  const_cast<void *>(args->second), const_cast<void *>(args->third));
-            break;
-        case HostCall::formHint:
-            formService->hint(form, static_cast<std::uint32_t>(args->number),
-                              static_cast<const XPanelHintWord *>(args->first));
-            break;
-        case HostCall::formSetValue: {
-            std::int32_t value = args->value;
-            formService->setValue(form, static_cast<std::uint32_t>(args->number), &value);
-            break;
-        }
-        case HostCall::formPost: formService->post(form); break;
-        case HostCall::formGetValue: formService->getValue(form, static_cast<std::uint32_t>(args->number)); break;
-        case HostCall::formDestroy: formService->destroy(form); break;
+        default: replayOnceCall(step, script.once[step.word], scene, form); break;
         }
     }
     while (block != script.nodeBlocks.data())
@@ -717,6 +724,17 @@ void commandBenchmark(benchmark::State &state, const SceneShape *shape, const Co
         return;
     }
     SimHost &host = scene.host;
+    // One run before counting, so that under callgrind each side is counted on
+    // the heap its own runs leave behind, as the timed runs are: the cost of a
+    // heap block depends on what the run before freed, and the run before
+    // would otherwise be another side's.
+    tidyHeap();
+    if (side == Side::module)
+        measuredModuleRun(scene, *command);
+    else if (side == Side::floor)
+        measuredFloorRun(recorded->script, host.genericRecord());
+    else
+        measuredContractRun(recorded->script, scene, *command);
     CALLGRIND_ZERO_STATS;
     if (side == Side::module)
         for (auto _ : state)
