@@ -475,9 +475,22 @@ void tidyHeap() {
 #endif
 }
 
+// Two hexadecimal digits for each byte value, so the floor prints an ID a
+// byte at a time.
+struct HexPairs {
+    char digits[512];
+    HexPairs() {
+        for (int byte = 0; byte < 256; ++byte) {
+            digits[2 * byte] = "0123456789abcdef"[byte >> 4];
+            digits[2 * byte + 1] = "0123456789abcdef"[byte & 0xf];
+        }
+    }
+};
+const HexPairs hexPairs;
+
 // The least any sender does for one line: copy the fixed text, then print the
-// item's digits (lowercase, no padding) or copy the name, and terminate. The
-// recorded lines all fit the 100-byte buffer.
+// item's digits (lowercase, no padding) two at a time or copy the name, and
+// terminate. The recorded lines all fit the 100-byte buffer.
 void composeLine(char *line, const FloorLine &floorLine) {
     std::memcpy(line, floorLine.fixed, floorLine.fixedLength);
     char *end = line + floorLine.fixedLength;
@@ -488,8 +501,11 @@ void composeLine(char *line, const FloorLine &floorLine) {
     } else {
         auto value = reinterpret_cast<std::uintptr_t>(floorLine.id);
         int digits = value == 0 ? 1 : static_cast<int>((std::bit_width(value) + 3) / 4);
-        for (int i = digits - 1; i >= 0; --i, value >>= 4)
-            end[i] = "0123456789abcdef"[value & 0xfu];
+        int i = digits;
+        for (; i >= 2; i -= 2, value >>= 8)
+            std::memcpy(end + i - 2, hexPairs.digits + 2 * (value & 0xffu), 2);
+        if (i == 1)
+            end[0] = "0123456789abcdef"[value & 0xfu];
         end += digits;
     }
     *end = '\0';
@@ -544,6 +560,12 @@ void runFloor(const FloorScript &script, LayoutGeneric *generic) {
     }
 }
 
+// A node of the tree as the tree is defined: its record and room for its
+// first 10 children. The size counts: glibc's x86-64 heap keeps freed blocks
+// of up to 120 bytes in quick lists, and serves a block of this size (152
+// bytes) more slowly than one of the record alone (72).
+constexpr std::size_t nodeBytes = sizeof(SceneNode) + 10 * sizeof(SceneNode *);
+
 // The contract floor: the lines as the floor sends them, with the host calls
 // of the contract between them where the real run made them, each through the
 // service record as the module calls it, its answer unused. The tree's node
@@ -564,7 +586,7 @@ void runContractFloor(FloorScript &script, Scene &scene, const Command &command)
         switch (step.call) {
         case HostCall::line: sendLine(*nextLine++, generic, line); break;
         case HostCall::nodeBlock:
-            *block = std::malloc(sizeof(SceneNode));
+            *block = std::malloc(nodeBytes);
             if (*block != nullptr)
                 std::memcpy(*block, &step.item, sizeof step.item);
             ++block;

@@ -1,8 +1,9 @@
 // Line composition without printf: the patterns are the module's own, and the
 // item ID is printed at the full width of a pointer. A walk over a large rig
-// composes a line for every bone, so each run of the pattern and each name is
-// found and copied whole, and an ID's digits go two at a time, straight into
-// the buffer when they fit.
+// composes a line for every bone, so the text before the first directive is
+// copied by the inline formatLine (line.h), each later run of the pattern and
+// each name is found and copied whole, and an ID's digits go two at a time,
+// straight into the buffer when they fit.
 #include "commands/line.h"
 
 #include <bit>
@@ -38,25 +39,18 @@ void writeHex(std::uintptr_t value, std::size_t count, char *end) {
 
 }  // namespace
 
-std::size_t formatLine(char *buffer, std::size_t capacity, const char *pattern, const char *text, ItemId id) {
+std::size_t formatLineFrom(char *buffer, std::size_t capacity, const char *rest, const char *patternEnd,
+                           std::size_t length, const char *text, ItemId id) {
     std::size_t room = capacity > 0 ? capacity - 1 : 0;  // characters that fit before the terminator
-    std::size_t length = 0;                              // characters the whole line needs so far
-    // Puts count characters at length, as many as fit.
+    // Puts count characters at length, as many as fit; length counts them all.
     auto put = [&](const char *from, std::size_t count) {
         if (count > 0 && length < room)
             std::memcpy(buffer + length, from, count <= room - length ? count : room - length);
         length += count;
     };
-    const char *p = pattern;
-    const char *patternEnd = pattern + std::strlen(pattern);
+    const char *p = rest;
     while (p != patternEnd) {
-        // The text up to the next "%" or the end, found and copied in one piece.
-        const void *percent = std::memchr(p, '%', static_cast<std::size_t>(patternEnd - p));
-        const char *runEnd = percent != nullptr ? static_cast<const char *>(percent) : patternEnd;
-        put(p, static_cast<std::size_t>(runEnd - p));
-        p = runEnd;
-        if (p == patternEnd)
-            break;
+        // p is at a "%".
         if (p[1] == 's') {
             put(text, text != nullptr ? std::strlen(text) : 0);
             p += 2;
@@ -76,6 +70,13 @@ std::size_t formatLine(char *buffer, std::size_t capacity, const char *pattern, 
             put(p, 1);  // a "%" that starts no directive stands for itself
             ++p;
         }
+        if (p == patternEnd)
+            break;
+        // The text up to the next "%" or the end, found and copied in one piece.
+        const void *percent = std::memchr(p, '%', static_cast<std::size_t>(patternEnd - p));
+        const char *runEnd = percent != nullptr ? static_cast<const char *>(percent) : patternEnd;
+        put(p, static_cast<std::size_t>(runEnd - p));
+        p = runEnd;
     }
     if (capacity > 0)
         buffer[length < room ? length : room] = '\0';
