@@ -82,3 +82,27 @@ std::size_t formatLineFrom(char *buffer, std::size_t capacity, const char *rest,
         buffer[length < room ? length : room] = '\0';
     return length;
 }
+
+std::size_t formatIdAt(char *buffer, std::size_t capacity, std::size_t length, ItemId id) {
+    auto value = reinterpret_cast<std::uintptr_t>(id);
+    std::size_t count = hexLength(value);
+    if (length >= capacity || count >= capacity - length) {  // cut short: the careful way
+        static const char directive[] = "%x";
+        return formatLineFrom(buffer, capacity, directive, directive + 2, length, nullptr, id);
+    }
+    writeHex(value, count, buffer + length + count);
+    buffer[length + count] = '\0';
+    return length + count;
+}
+
+std::size_t formatTextAt(char *buffer, std::size_t capacity, std::size_t length, const char *text) {
+    std::size_t count = text != nullptr ? std::strlen(text) : 0;
+    if (length >= capacity || count >= capacity - length) {  // cut short: the careful way
+        static const char directive[] = "%s";
+        return formatLineFrom(buffer, capacity, directive, directive + 2, length, text, nullptr);
+    }
+    if (count > 0)
+        std::memcpy(buffer + length, text, count);
+    buffer[length + count] = '\0';
+    return length + count;
+}

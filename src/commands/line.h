@@ -13,6 +13,12 @@
 std::size_t formatLineFrom(char *buffer, std::size_t capacity, const char *rest, const char *patternEnd,
                            std::size_t length, const char *text, ItemId id);
 
+// The end of formatLine for a pattern whose only directive, "%x" or "%s",
+// ends it, as in every line the module sends: the ID's digits or the text
+// after the length characters already in the buffer, and the terminator.
+std::size_t formatIdAt(char *buffer, std::size_t capacity, std::size_t length, ItemId id);
+std::size_t formatTextAt(char *buffer, std::size_t capacity, std::size_t length, const char *text);
+
 // Writes pattern into buffer (capacity bytes, terminator included), replacing
 // "%s" with text and "%x" with the item ID in lowercase hexadecimal digits,
 // no prefix, no padding. Never writes past the buffer; the result is always
@@ -32,6 +38,10 @@ inline std::size_t formatLine(char *buffer, std::size_t capacity, const char *pa
         std::memcpy(buffer, pattern, head);
     else if (capacity > 0)
         std::memcpy(buffer, pattern, capacity - 1);
+    if (patternLength - head == 2 && pattern[head + 1] == 'x')
+        return formatIdAt(buffer, capacity, head, id);
+    if (patternLength - head == 2 && pattern[head + 1] == 's')
+        return formatTextAt(buffer, capacity, head, text);
     return formatLineFrom(buffer, capacity, pattern + head, pattern + patternLength, head, text, id);
 }
 
