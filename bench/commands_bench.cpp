@@ -281,8 +281,8 @@ ItemId parseItem(const std::string &digits) {
 
 // Stands between the module and the simulator's services during the real run
 // and notes each call the contract makes. Two kinds of the module's own
-// queries are left out: in the per-bone commands, the type of each entry of
-// the selection (the contract asks only the first entry's, at the start) and
+// queries are left out: with bones selected, the type of each selected entry
+// (the contract asks only the first entry's, at the start) and
 // the second reading of a bone's flags word after "BoneWeightMapOnly" (the
 // contract compares the normalization with the word read once).
 struct Tracer {
