@@ -1,12 +1,15 @@
-// The five commands on production-size scenes, each beside its floor: the time
-// to format exactly the lines the command sends on that scene (recorded once
-// from a real run) and hand them to the same evaluator. The floor formats with
-// its own plainest code, so the module's formatting counts as the module's.
-// Both sides run with the simulator's evaluator counting lines only, so what
-// the module adds shows as module / floor: its queries of the scene, its
-// snapshot, its tree, its formatting. The program
-// ends with a summary table of those ratios, the time per bone and the tree's
-// memory per node (scripts/bench.sh runs it with repetitions).
+// The five commands on production-size scenes, each beside two floors. The
+// floor formats exactly the lines the command sends on that scene (recorded
+// once from a real run) and hands them to the same evaluator; the contract
+// floor also makes, between them, the host calls the command's contract cannot
+// do without (traced from the same run) and one heap block per tree node. Both
+// format with their own plainest code, so the module's formatting counts as
+// the module's. Every side runs with the simulator's evaluator counting lines
+// only, so module / floor is all the module does besides its lines, and
+// module / contract floor what it adds on its own: its snapshot, its tree's
+// passes, its allocator, its formatting. The program ends with a summary table
+// of those ratios, the time per bone and the tree's memory per node
+// (scripts/bench.sh runs it with repetitions).
 //
 // Under callgrind (scripts/bench.sh --callgrind) only the measured runs are
 // instrumented, and each benchmark dumps its own instruction count.
