@@ -130,6 +130,7 @@ RigMapGuard guardWeightMaps(const RigCheck &check, const LwsScene &scene, const 
             continue;
         RigMapChange change;
         change.item = static_cast<int>(i);
+        change.object = static_cast<int>(object - check.objects.data());
         change.path = scene.pathOf(static_cast<int>(i));
         change.before = item.weightMapName;
         change.after = after[i];
@@ -140,10 +141,9 @@ RigMapGuard guardWeightMaps(const RigCheck &check, const LwsScene &scene, const 
             guard.nowMissing.push_back(change);
         } else if (change.afterState == rigMapUnchecked) {
             guard.unchecked.push_back(change);
-            auto index = static_cast<int>(object - check.objects.data());
-            if (std::find(guard.uncheckedObjects.begin(), guard.uncheckedObjects.end(), index) ==
+            if (std::find(guard.uncheckedObjects.begin(), guard.uncheckedObjects.end(), change.object) ==
                 guard.uncheckedObjects.end())
-                guard.uncheckedObjects.push_back(index);
+                guard.uncheckedObjects.push_back(change.object);
         }
     }
     return guard;

@@ -79,6 +79,7 @@ RigCheck checkRig(const LwsScene &scene, const std::string &scenePath, const std
 // What a weight-map run did to the bones it changed, judged against the meshes.
 struct RigMapChange {
     int item = -1;                  // the bone, index into LwsScene::items
+    int object = -1;                // its object, index into RigCheck::objects
     std::string path;
     std::string before, after;      // weight-map names
     RigMapState beforeState = rigMapNone, afterState = rigMapNone;

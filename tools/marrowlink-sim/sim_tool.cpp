@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "module_loader.h"
+#include "rig_report.h"
 #include "sim/lws_scene.h"
 #include "sim/sample_rig.h"
 #include "sim/sim_panels.h"
@@ -43,6 +44,8 @@ Layout simulator, and show what it did.
 
 Usage:
   marrowlink-sim COMMAND [SCENE.lws] [options]
+  marrowlink-sim check SCENE.lws... [--content DIR] [--json]
+                                           every bone against its mesh's weight maps
   marrowlink-sim --list [SCENE.lws]        the scene's items, as the simulator holds them
   marrowlink-sim --servers                 the module's server table
 
@@ -58,6 +61,12 @@ COMMAND is a short name or a server name of the module:
   deactivate  Ozrin_DeactivateBones   switch the bones off
   pivots      Ozrin_RecordBonePivots  record the bones' pivot rotations (asks first)
   rest        Ozrin_RestBones         record the bones' rest positions (asks first)
+
+check reads the scenes and the object files they load, and needs no module:
+for every bone, its weight-map name and whether the layer its object loads has
+a weight map (WGHT) of that name; bones with weight-map-only on whose map is
+missing (they deform nothing); the maps no bone names; objects whose file was
+not found. One table per object, objects with problems first.
 
 SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8. Without
 one the bundled sample rig is used: a body with bone chains, a sword held by a
@@ -96,6 +105,17 @@ Batch (offline) use:
   --in-place           write the changes back into SCENE.lws itself
                        Writing goes through a temporary file in the target's folder
                        and a rename; the input is never overwritten without --in-place.
+  --allow-missing-maps write a weightmap run that points bones at weight maps their
+                       meshes do not have; without it such a write is refused
+                       (weightmap reads the scene's object files and reports, for the
+                       bones it changed, which now name a missing map)
+
+Object files (check, and weightmap on a scene file):
+  --content DIR        LightWave's content directory: the scene's object paths are
+                       relative to it. Without it they are looked for beside the
+                       scene, then in its parent folder. A C:path is tried by its
+                       tails under the same folders; \ and / both separate folders.
+                       An object file not found is reported with every path tried.
 
 Other:
   --module PATH        load another build of the module
@@ -104,12 +124,15 @@ Other:
 Exit status: 0 the command ran (its result code is in the report; a write, if
 asked, is done), 2 bad options, unknown command or a selection not in the
 scene, 3 the scene cannot be read, 4 the module cannot be loaded, 5 the scene
-cannot be written (nothing was written).
+cannot be written (nothing was written), 6 the write was refused because it
+would point bones at weight maps their meshes do not have (nothing was
+written), 7 check found a problem.
 
 Examples:
   marrowlink-sim activate --select Body
   marrowlink-sim rest rig.lws --select Body/Hips --select Body/Spine --yes
   for f in scenes/*.lws; do marrowlink-sim weightmap "$f" --all-objects --in-place; done
+  marrowlink-sim check scenes/*.lws --content /projects/show --json
 )";
 
 struct Failure {
@@ -137,6 +160,9 @@ struct Options {
     std::string modulePath;
     bool help = false, listItems = false, listServers = false;
     std::vector<std::string> formOptions;  // the form options given, as typed
+    std::string contentDir;
+    bool allowMissingMaps = false;
+    std::vector<std::string> checkScenes;  // check: every scene named
 };
 
 bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
@@ -211,6 +237,10 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
             ok = takeValue(options.writePath);
         } else if (name == "--in-place") {
             ok = flag(options.inPlace);
+        } else if (name == "--content") {
+            ok = takeValue(options.contentDir);
+        } else if (name == "--allow-missing-maps") {
+            ok = flag(options.allowMissingMaps);
         } else if (name == "--json") {
             ok = flag(options.json);
         } else if (name == "--module") {
@@ -237,7 +267,17 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         return true;
     }
     if (positional.empty())
-        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest");
+        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest, check");
+    if (lower(positional[0]) == "check") {
+        options.command = "check";
+        options.checkScenes.assign(positional.begin() + 1, positional.end());
+        if (options.checkScenes.empty())
+            return usage("check needs at least one scene file");
+        if (options.inPlace || !options.writePath.empty() || !options.selections.empty() || options.allObjects ||
+            options.allowMissingMaps || !options.formOptions.empty() || options.answer >= 0)
+            return usage("check reads scenes and object files only: it takes --content and --json");
+        return true;
+    }
     if (positional.size() > 2)
         return usage("too many arguments: '" + positional[2] + "'");
     options.command = positional[0];
@@ -253,6 +293,11 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
     if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
         lower(options.command) != "ozrin_marrowlink")
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");
+    bool weightMap = lower(options.command) == "weightmap" || lower(options.command) == "ozrin_marrowlink";
+    if (options.allowMissingMaps && (!weightMap || (!options.inPlace && options.writePath.empty())))
+        return usage("--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard");
+    if (!options.contentDir.empty() && (!weightMap || options.scenePath.empty()))
+        return usage("--content tells check and weightmap on a scene file where the object files are");
     if (options.cancel && (options.adjust || options.only || options.normalize))
         return usage("--cancel dismisses the form, so --adjust, --only and --normalize would not reach the module");
     return true;
@@ -598,6 +643,12 @@ struct Report {
     int aboutPanels = 0;            // About panels the module opened
     std::vector<std::string> pictures;
     int changedLines = 0, addedLines = 0;
+    // The weight-map guard: the bones the run pointed at maps their meshes lack.
+    bool guarded = false;
+    RigCheck check;
+    RigMapGuard guard;
+    bool refused = false;
+    bool allowed = false;           // it would have been refused but for --allow-missing-maps
 };
 
 std::vector<std::string> selectionNames(const SimHost &host) {
@@ -831,6 +882,8 @@ void printText(std::FILE *out, const Report &report) {
                             restCell(row), pivotCell(row)});
         printTable(out, rows);
     }
+    if (report.guarded)
+        printMapGuard(out, report.check, report.guard, report.refused, report.allowed);
     std::fprintf(out, "\nSelection after  %s%s\n", nameList(report.selectionAfter).c_str(),
                  report.selectionAfter != report.selectionBefore ? "  (not as it was before)" : "");
     if (!report.written.empty())
@@ -953,6 +1006,11 @@ void printJson(std::FILE *out, const Report &report) {
     }
     text += report.boneRows.empty() ? "],\n" : "\n  ],\n";
     text += "  \"selectionAfter\": " + jsonNames(report.selectionAfter) + ",\n";
+    if (report.guarded)
+        text += "  \"weightMapGuard\": " +
+                mapGuardJson(report.check, report.guard, report.refused, report.allowed)
+                    .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                ",\n";
     if (!report.writeError.empty())
         text += "  \"writeError\": " + jsonString(report.writeError) + ",\n";
     if (report.written.empty())
@@ -1022,6 +1080,8 @@ int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
         std::fputs(helpText, out);
         return exitDone;
     }
+    if (options.command == "check")
+        return runRigCheck(options.checkScenes, options.contentDir, options.json, out, err);
 
     // Everything that can be refused is refused before the command runs.
     std::string target = options.inPlace ? options.scenePath : options.writePath;
@@ -1133,6 +1193,27 @@ int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
     }
     for (const auto &panel : world.panels->panels)
         report.aboutPanels += panel->madeByModule ? 1 : 0;
+
+    // A weight-map run on a scene file is judged against the object files'
+    // weight maps; a write that would point bones at missing maps is refused.
+    if (world.fromFile && server->name == "Ozrin_Marrowlink") {
+        report.guarded = true;
+        report.check = checkRig(world.scene, options.scenePath, options.contentDir);
+        std::vector<std::string> after(world.scene.items.size());
+        std::vector<bool> afterOnly(world.scene.items.size(), false);
+        for (std::size_t i = 0; i < world.ids.size(); ++i) {
+            const SimItem &item = host.item(world.ids[i]);
+            after[i] = item.weightMapName;
+            afterOnly[i] = (item.flags & boneFlagWeightMapOnly) != 0;
+        }
+        report.guard = guardWeightMaps(report.check, world.scene, after, afterOnly);
+        if (!target.empty() && report.guard.breaks() && !options.allowMissingMaps) {
+            report.refused = true;
+            failAfterRun(out, err, options, report, mapGuardRefusal(report.guard));
+            return exitRefused;
+        }
+        report.allowed = !target.empty() && report.guard.breaks();
+    }
 
     // The changed scene is made before anything is saved, so that a scene
     // that cannot be written leaves no picture behind either.

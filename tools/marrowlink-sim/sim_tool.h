@@ -12,6 +12,8 @@ enum : int {
     exitScene = 3,       // the scene file cannot be read
     exitModule = 4,      // the module cannot be loaded or has no such server
     exitWrite = 5,       // the changed scene cannot be written; nothing was written
+    exitRefused = 6,     // the write was refused (it would point bones at missing weight maps); nothing was written
+    exitProblems = 7,    // check: a problem was found in a rig
 };
 
 int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err);
