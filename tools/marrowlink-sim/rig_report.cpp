@@ -2,19 +2,18 @@
 #include "rig_report.h"
 
 #include <algorithm>
-#include <cinttypes>
 
+#include "json_output.h"
+#include "sim/sim_text.h"
 #include "sim_tool.h"
+#include "text_output.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string hex8(std::uint32_t number) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08" PRIx32, number);
-    return text;
-}
+Json text(const std::string &value) { return jsonText(value); }
+Json texts(const std::vector<std::string> &values) { return jsonTexts(values); }
 
 std::string plural(std::size_t count, const char *word, const char *words) {
     return std::to_string(count) + " " + (count == 1 ? word : words);
@@ -25,34 +24,6 @@ std::string joined(const std::vector<std::string> &parts, const char *separator 
     for (std::size_t k = 0; k < parts.size(); ++k)
         text += (k > 0 ? separator : "") + parts[k];
     return text;
-}
-
-// Width on a terminal: UTF-8 continuation bytes take no column.
-std::size_t columns(const std::string &text) {
-    std::size_t width = 0;
-    for (char c : text)
-        width += (static_cast<unsigned char>(c) & 0xc0) != 0x80 ? 1u : 0u;
-    return width;
-}
-
-void printRows(std::FILE *out, const std::vector<std::vector<std::string>> &rows, const char *indent) {
-    std::vector<std::size_t> widths;
-    for (const auto &row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            widths.resize(std::max(widths.size(), c + 1));
-            widths[c] = std::max(widths[c], columns(row[c]));
-        }
-    for (const auto &row : rows) {
-        std::string line = indent;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size())
-                line += std::string(widths[c] - columns(row[c]) + 2, ' ');
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        std::fprintf(out, "%s\n", line.c_str());
-    }
 }
 
 const char *stateWord(RigMapState state) {
@@ -172,7 +143,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
                             boneProblem(*bone)});
         }
         std::fprintf(out, "\n");
-        printRows(out, rows, "  ");
+        printTable(out, rows);
         if (object->meshRead()) {
             std::vector<std::string> unnamed = unnamedMaps(*object);
             std::fprintf(out, "  maps no bone names: %s\n", unnamed.empty() ? "(none)" : joined(unnamed).c_str());
@@ -195,7 +166,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
             if (!object->meshRead())
                 unread.push_back(object->name + ": " + fileText(*object));
         }
-        printRows(out, rows, "  ");
+        printTable(out, rows);
         for (const std::string &line : unread)
             std::fprintf(out, "  %s\n", line.c_str());
     }
@@ -228,9 +199,9 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
             continue;  // a null without bones: nothing to judge
         Json bones = Json::array();
         for (const RigBone &bone : object->bones)
-            bones.push_back({{"bone", bone.path},
-                             {"id", hex8(scene.items[static_cast<std::size_t>(bone.item)].number)},
-                             {"weightMap", bone.weightMap.empty() ? Json(nullptr) : Json(bone.weightMap)},
+            bones.push_back({{"bone", text(bone.path)},
+                             {"id", itemNumberText(scene.items[static_cast<std::size_t>(bone.item)].number)},
+                             {"weightMap", bone.weightMap.empty() ? Json(nullptr) : text(bone.weightMap)},
                              {"weightMapOnly", bone.weightMapOnly},
                              {"active", bone.active},
                              {"inMesh", stateWord(bone.state)},
@@ -238,16 +209,16 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
                              {"problem", bone.problem()}});
         Json maps = Json::array();
         for (const RigMap &map : object->weightMaps)
-            maps.push_back({{"name", map.name}, {"points", map.points}, {"namedByABone", map.named}});
-        Json entry = {{"object", object->name},
-                      {"id", hex8(scene.items[static_cast<std::size_t>(object->item)].number)},
+            maps.push_back({{"name", text(map.name)}, {"points", map.points}, {"namedByABone", map.named}});
+        Json entry = {{"object", text(object->name)},
+                      {"id", itemNumberText(scene.items[static_cast<std::size_t>(object->item)].number)},
                       {"problem", object->problem()}};
         if (object->hasFile) {
-            entry["path"] = object->reference.path;
+            entry["path"] = text(object->reference.path);
             entry["sceneLayer"] = object->reference.sceneLayer;
-            entry["file"] = object->search.found.empty() ? Json(nullptr) : Json(object->search.found);
-            entry["tried"] = object->search.tried;
-            entry["readError"] = object->readError.empty() ? Json(nullptr) : Json(object->readError);
+            entry["file"] = object->search.found.empty() ? Json(nullptr) : text(object->search.found);
+            entry["tried"] = texts(object->search.tried);
+            entry["readError"] = object->readError.empty() ? Json(nullptr) : text(object->readError);
         } else {
             entry["path"] = nullptr;
         }
@@ -255,19 +226,19 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
             entry["form"] = object->form;
             entry["fileLayers"] = object->fileLayers;
             entry["layer"] = object->layerFound ? Json{{"number", object->layerNumber},
-                                                       {"name", object->layerName},
+                                                       {"name", text(object->layerName)},
                                                        {"points", object->points}}
                                                 : Json(nullptr);
             entry["weightMaps"] = maps;
-            entry["mapsNoBoneNames"] = unnamedMaps(*object);
-            entry["notes"] = object->notes;
+            entry["mapsNoBoneNames"] = texts(unnamedMaps(*object));
+            entry["notes"] = texts(object->notes);
         }
         entry["bones"] = bones;
         objects.push_back(entry);
     }
-    return {{"scene", check.scenePath},
+    return {{"scene", text(check.scenePath)},
             {"version", scene.version},
-            {"contentDir", check.contentDir.empty() ? Json(nullptr) : Json(check.contentDir)},
+            {"contentDir", check.contentDir.empty() ? Json(nullptr) : text(check.contentDir)},
             {"problems", check.problems()},
             {"objects", objects}};
 }
@@ -295,7 +266,7 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
             rows.push_back({change.path, mapText(change.before), change.after,
                             change.beforeState == rigMapFound ? "yes" : "no",
                             change.weightMapOnly ? "nothing (weight map only)" : "by distance"});
-        printRows(out, rows, "  ");
+        printTable(out, rows);
     }
     for (int index : guard.uncheckedObjects) {
         const RigObject &object = check.objects[static_cast<std::size_t>(index)];
@@ -320,9 +291,9 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
 Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused, bool allowed) {
     Json missing = Json::array();
     for (const RigMapChange &change : guard.nowMissing)
-        missing.push_back({{"bone", change.path},
-                           {"before", change.before.empty() ? Json(nullptr) : Json(change.before)},
-                           {"after", change.after},
+        missing.push_back({{"bone", text(change.path)},
+                           {"before", change.before.empty() ? Json(nullptr) : text(change.before)},
+                           {"after", text(change.after)},
                            {"lostAnExistingMap", change.beforeState == rigMapFound},
                            {"weightMapOnly", change.weightMapOnly}});
     Json unchecked = Json::array();
@@ -331,11 +302,11 @@ Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused,
         Json bones = Json::array();
         for (const RigMapChange &change : guard.unchecked)
             if (change.object == index)
-                bones.push_back(change.path);
-        unchecked.push_back({{"object", object.name},
-                             {"path", object.reference.path},
-                             {"tried", object.search.tried},
-                             {"readError", object.readError.empty() ? Json(nullptr) : Json(object.readError)},
+                bones.push_back(text(change.path));
+        unchecked.push_back({{"object", text(object.name)},
+                             {"path", text(object.reference.path)},
+                             {"tried", texts(object.search.tried)},
+                             {"readError", object.readError.empty() ? Json(nullptr) : text(object.readError)},
                              {"bones", bones}});
     }
     return {{"nowMissing", missing}, {"notChecked", unchecked}, {"refused", refused}, {"allowedByOption", allowed}};
@@ -353,7 +324,7 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
             unreadable = true;
             std::fprintf(err, "marrowlink-sim: %s\n", error.c_str());
             if (json)
-                reports.push_back({{"scene", scenes[k]}, {"error", error}});
+                reports.push_back({{"scene", text(scenes[k])}, {"error", text(error)}});
             continue;
         }
         RigCheck check = checkRig(scene, scenes[k], contentDir);

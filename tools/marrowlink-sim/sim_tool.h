@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Exit statuses, also listed by --help.
 enum : int {
@@ -14,6 +15,12 @@ enum : int {
     exitWrite = 5,       // the changed scene cannot be written; nothing was written
     exitRefused = 6,     // the write was refused (it would point bones at missing weight maps); nothing was written
     exitProblems = 7,    // check: a problem was found in a rig
+};
+
+// Why a step of the run stops it: the exit status and the message for the user.
+struct Failure {
+    int status = exitDone;
+    std::string message;
 };
 
 int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err);
