@@ -38,7 +38,9 @@ const char *stateWord(RigMapState state) {
 std::string mapText(const std::string &name) { return name.empty() ? "(none)" : name; }
 
 // What is wrong with a bone, in a few words; empty when nothing is.
-std::string boneProblem(const RigBone &bone) {
+std::string boneProblem(const RigObject &object, const RigBone &bone) {
+    if (bone.state == rigMapUnchecked)
+        return object.hasFile ? "not checked: the object's mesh was not read" : "";
     if (bone.deformsNothing())
         return bone.active ? "deforms nothing: weight map only, and its map is missing"
                            : "inactive; would deform nothing: weight map only, and its map is missing";
@@ -140,7 +142,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
                                  : bone->state == rigMapNone    ? "-"
                                                                 : "not checked";
             rows.push_back({bone->path, mapText(bone->weightMap), inMesh, bone->weightMapOnly ? "on" : "off",
-                            boneProblem(*bone)});
+                            boneProblem(*object, *bone)});
         }
         std::fprintf(out, "\n");
         printTable(out, rows);
