@@ -5,22 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sim/lws_words.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The next word of text from at; at moves past it and the blanks after it.
-std::string nextWord(const std::string &text, std::size_t &at) {
-    std::size_t begin = at;
-    while (at < text.size() && !isBlank(text[at]))
-        ++at;
-    std::string word = text.substr(begin, at - begin);
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
-    return word;
-}
 
 bool isFile(const std::string &path) {
     std::error_code error;
@@ -54,31 +43,31 @@ bool objectReferenceOf(const LwsScene &scene, const LwsItem &item, LwsObjectRefe
     if (item.type != itemObject || item.declarationLine < 0)
         return false;
     const std::string &text = scene.lines[static_cast<std::size_t>(item.declarationLine)].text;
-    std::size_t at = 0;
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
-    std::string keyword = nextWord(text, at);
+    std::vector<lws::Word> words = lws::wordsOf(text);
+    if (words.empty())
+        return false;
+    std::string keyword = lws::wordText(text, words[0]);
     reference = LwsObjectReference{};
+    std::size_t pathWord = 1;
     if (keyword == "LoadObjectLayer") {
-        std::string layer = nextWord(text, at);
-        reference.sceneLayer = 0;
-        for (char c : layer) {
-            if (!std::isdigit(static_cast<unsigned char>(c)) || reference.sceneLayer > 100000)
-                return false;  // the scene reader accepted the line, so this does not happen
-            reference.sceneLayer = reference.sceneLayer * 10 + (c - '0');
-        }
+        long layer = 0;
+        if (words.size() < 2 || !lws::parseInteger(lws::wordText(text, words[1]), layer) || layer < 0 ||
+            layer > 0xffff)
+            return false;  // the scene reader took the line, so this does not happen
+        reference.sceneLayer = static_cast<int>(layer);
+        pathWord = 2;
     } else if (keyword == "LoadObject") {
         reference.layerAssumed = true;
     } else {
         return false;  // AddNullObject: no file
     }
     if (item.numberFromFile)
-        nextWord(text, at);
-    std::size_t end = text.size();
-    while (end > at && isBlank(text[end - 1]))
-        --end;
-    reference.path = text.substr(at, end - at);
-    return !reference.path.empty();
+        ++pathWord;
+    if (words.size() <= pathWord)
+        return false;
+    // The path runs to the end of the line and may hold blanks of its own.
+    reference.path = text.substr(words[pathWord].begin, words.back().end - words[pathWord].begin);
+    return true;
 }
 
 ObjectFileSearch findObjectFile(const std::string &written, const std::string &scenePath,
@@ -98,11 +87,11 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
         fs::path sceneFolder = fs::path(scenePath).parent_path();
         if (sceneFolder.empty())
             sceneFolder = ".";
-        bases.push_back(sceneFolder.string());
-        bases.push_back((sceneFolder / "..").lexically_normal().string());
+        bases.push_back(sceneFolder.generic_string());
+        bases.push_back((sceneFolder / "..").lexically_normal().generic_string());
     }
     auto tryPath = [&](const fs::path &candidate) {
-        std::string shown = candidate.lexically_normal().string();
+        std::string shown = candidate.lexically_normal().generic_string();
         for (const std::string &earlier : search.tried)
             if (earlier == shown)
                 return false;
@@ -119,8 +108,13 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
                 return search;
         return search;
     }
-    // A drive letter means nothing here; a `/path` may be on this machine.
-    if (!drive && tryPath(fs::path(path)))
+    // A `/path` may be on this machine; a drive letter only on Windows.
+#if defined(_WIN32)
+    bool here = true;
+#else
+    bool here = !drive;
+#endif
+    if (here && tryPath(fs::path(path)))
         return search;
     std::vector<std::string> parts = folders(drive ? path.substr(2) : path);
     for (std::size_t from = 0; from < parts.size(); ++from)

@@ -44,7 +44,7 @@ TEST(MarrowlinkSim, CheckJudgesEveryBoneOfTheFixtureAgainstTheHierarchyObject) {
              "  hierarchy/Tail     (none)      -            off\n"
              "  maps no bone names: (none)\n",
              "  file         object file 'Objects/Props/Lantern.lwo' not found; tried ",
-             "  Lantern/Grip  Handle      not checked  off\n",
+             "  Lantern/Grip  Handle      not checked  off       not checked: the object's mesh was not read\n",
              "Problems    2: 1 bone deforms nothing; 1 object whose bones name maps could not be read\n"})
         EXPECT_TRUE(has(run.out, part)) << part << "\n---\n" << run.out;
 

@@ -4,6 +4,7 @@
 // nothing is found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,10 +67,10 @@ TEST(ObjectPaths, ALoadLineWithSpacesAndBackslashesKeepsItsWholePath) {
 // content/Objects/Rig/body.lwo, content/Scenes/Rig/rig.lws, content/Scenes/near.lwo
 struct ContentFolder {
     fs::path root = fs::path(testing::TempDir()) / "marrowlink-object-paths";
-    std::string content = (root / "content").string();
-    std::string scene = (root / "content/Scenes/rig.lws").string();
-    std::string deepScene = (root / "content/Scenes/Rig/rig.lws").string();
-    std::string body = (root / "content/Objects/Rig/body.lwo").string();
+    std::string content = (root / "content").generic_string();
+    std::string scene = (root / "content/Scenes/rig.lws").generic_string();
+    std::string deepScene = (root / "content/Scenes/Rig/rig.lws").generic_string();
+    std::string body = (root / "content/Objects/Rig/body.lwo").generic_string();
 
     ContentFolder() {
         fs::remove_all(root);
@@ -79,7 +80,7 @@ struct ContentFolder {
             std::ofstream(file) << "FORM";
     }
     ~ContentFolder() { fs::remove_all(root); }
-    std::string at(const std::string &relative) const { return (root / relative).string(); }
+    std::string at(const std::string &relative) const { return (root / relative).lexically_normal().generic_string(); }
 };
 
 struct Lookup {
@@ -127,6 +128,14 @@ TEST(ObjectPaths, AnObjectIsLookedForInTheContentDirectoryOrBesideTheScene) {
                                                  lookup.withContent ? folder.content : "");
         EXPECT_EQ(search.found, lookup.found.empty() ? "" : folder.at(lookup.found));
         std::vector<std::string> expected;
+#if defined(_WIN32)
+        // There a drive path is tried as it is first.
+        if (lookup.written.size() > 1 && lookup.written[1] == ':') {
+            std::string asWritten = lookup.written;
+            std::replace(asWritten.begin(), asWritten.end(), '\\', '/');
+            expected.push_back(fs::path(asWritten).lexically_normal().generic_string());
+        }
+#endif
         for (const std::string &path : lookup.tried)
             expected.push_back(folder.at(path));
         EXPECT_EQ(search.tried, expected);
@@ -156,7 +165,7 @@ TEST(ObjectPaths, TheQuickDrawObjectsAreFoundThroughThePathsTheSceneNames) {
         ObjectFileSearch search = findObjectFile(reference.path, scene, "");
         EXPECT_EQ(search.found, (fs::path(scenesDir()) / "LWO/LWO2/LWSReferences" / fs::path(reference.path).filename())
                                     .lexically_normal()
-                                    .string());
+                                    .generic_string());
     }
 }
 

@@ -64,8 +64,8 @@ TEST(RigCheck, TheFixtureJudgesEachBoneAgainstTheLoadedLayerOfTheHierarchyObject
     EXPECT_EQ(lantern.search.found, "");
     fs::path folder = fs::path(fixture).parent_path();
     EXPECT_EQ(lantern.search.tried,
-              (std::vector<std::string>{(folder / "Objects/Props/Lantern.lwo").lexically_normal().string(),
-                                        (folder / "../Objects/Props/Lantern.lwo").lexically_normal().string()}));
+              (std::vector<std::string>{(folder / "Objects/Props/Lantern.lwo").lexically_normal().generic_string(),
+                                        (folder / "../Objects/Props/Lantern.lwo").lexically_normal().generic_string()}));
     EXPECT_TRUE(lantern.problem());  // its bone names a map nobody can check
 
     EXPECT_EQ(boneStates(check), (std::vector<std::string>{
