@@ -106,6 +106,23 @@ TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
     EXPECT_TRUE(has(run.out, "  Lantern/Grip  Handle      yes          off\n")) << run.out;
     EXPECT_TRUE(has(run.out, "  maps no bone names: Glass\n")) << run.out;
     EXPECT_TRUE(has(run.out, "Problems    1: 1 bone deforms nothing\n")) << run.out;
+
+    // A bad object file, and a layer the file does not have.
+    writeFile(dir / "content/Objects/Props/Broken.lwo",
+              form("LWO2", layr(0, "L") + chunk("VMAP", "WGHT" + u2(1) + s0("W") + "\x01")));
+    writeFile(dir / "props.lws", "LWSC\n3\n\nLoadObjectLayer 1 Objects\\Props\\Broken.lwo\nAddBone\nBoneName B\n"
+                                 "BoneWeightMapName W\nLoadObjectLayer 4 Objects/Props/Lantern.lwo\nAddBone\n"
+                                 "BoneName C\nBoneWeightMapName Handle\n");
+    run = tool({"check", dir / "props.lws", "--content", dir / "content"});
+    EXPECT_EQ(run.status, 7) << run.err;
+    for (const std::string &part : {
+             "  file         cannot be read: " + (dir / "content/Objects/Props/Broken.lwo") +
+                 ": byte 54: VMAP point index (VX) runs off the end of the chunk",
+             std::string("  layer        the file has no layer numbered 3 (its layers: 0)\n"),
+             std::string("  Lantern/C  Handle      no           off       map missing: deforms by distance instead\n"),
+             std::string("Problems    3: 1 bone names a map its mesh does not have; 1 object loads a layer its file "
+                         "does not have; 1 object whose bones name maps could not be read\n")})
+        EXPECT_TRUE(has(run.out, part)) << part << "\n---\n" << run.out;
 }
 
 TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) {
