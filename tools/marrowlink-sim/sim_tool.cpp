@@ -82,7 +82,7 @@ int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
 
     if (!guardWeightMapRun(world, options, server->name, report, failure) ||
         !saveOutputs(world, options, report, failure)) {
-        // The report of a run whose output could not be saved, then the reason.
+        // The report of a run whose write was refused or could not be saved, then the reason.
         report.writeError = failure.message;
         printReport(out, options, report);
         std::fprintf(err, "marrowlink-sim: %s\n", failure.message.c_str());
