@@ -160,7 +160,8 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
                              "Examples (from the repository's folder):",
                              // The rules of writing, and the exit status that says the same.
                              "\"-\" reads the scene from standard input", "\"--write -\" writes the scene to standard output",
-                             "when one cannot\n  be made, none is written", "5  an output cannot be written: nothing was written"})
+                             "when one cannot\n  be made, none is written", "5  an output cannot be written: nothing was written",
+                             "--content", "--allow-missing-maps", "check SCENE.lws"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }
 

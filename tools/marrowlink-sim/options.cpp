@@ -11,6 +11,8 @@ Layout simulator, and show what it did.
 
 Usage:
   marrowlink-sim COMMAND [SCENE.lws ...] [options]
+  marrowlink-sim check SCENE.lws... [--content DIR] [--json]
+                                              every bone against its mesh's weight maps
   marrowlink-sim --list [--tree] [SCENE.lws]  the scene's items, as the simulator holds them
   marrowlink-sim --servers                    the module's server table
 
@@ -26,6 +28,12 @@ COMMAND is a short name or a server name of the module:
   deactivate  Ozrin_DeactivateBones   switch the bones off
   pivots      Ozrin_RecordBonePivots  record the bones' pivot rotations (asks first)
   rest        Ozrin_RestBones         record the bones' rest positions (asks first)
+
+check reads the scenes and the object files they load, and needs no module:
+for every bone, its weight-map name and whether the layer its object loads has
+a weight map (WGHT) of that name; bones with weight-map-only on whose map is
+missing (they deform nothing); the maps no bone names; objects whose file was
+not found. One table per object, objects with problems first.
 
 SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8, of at
 most 1 GiB; "-" reads the scene from standard input. Without one the bundled
@@ -97,6 +105,18 @@ Batch (offline) use:
   All outputs are made in full before any replaces its target: when one cannot
   be made, none is written.
 
+  --allow-missing-maps write a weightmap run that points bones at weight maps their
+                       meshes do not have; without it such a write is refused.
+                       (weightmap on a scene file reads the scene's object files and
+                       reports, for the bones it changed, which now name a missing map)
+
+Object files (check, and weightmap on a scene file):
+  --content DIR        LightWave's content directory: the scene's object paths are
+                       relative to it. Without it they are looked for beside the
+                       scene, then in its parent folder. A C:path is tried by its
+                       tails under the same folders; \ and / both separate folders.
+                       An object file not found is reported with every path tried.
+
 Other:
   --module PATH        load another build of the module
   -h, --help           this text
@@ -113,9 +133,11 @@ Exit status:
   5  an output cannot be written: nothing was written (in the rare case of a
      rename refused after others were done, the message and the report list
      exactly the files written)
-  6  the module refused the command (it showed an error, such as the selection
-     message) or returned a result other than 0; nothing was written
+  6  refused, nothing written: the module refused the command (it showed an
+     error, such as the selection message, or returned a result other than 0),
+     or the write would point bones at weight maps their meshes do not have
   7  standard output cannot be written (a full disk): the report is lost
+  8  check found a problem
   With several scenes: the highest of the scenes' statuses.
   Every status but 0 comes with its reason on standard error.
 
@@ -125,6 +147,7 @@ Examples (from the repository's folder):
   marrowlink-sim weightmap tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --all-objects --diff
   marrowlink-sim deactivate tests/scenes/*/*.lws --all-objects --quiet
   marrowlink-sim activate - --all-objects --write - < tests/scenes/assimp/move_x.lws
+  marrowlink-sim check tests/scenes/assimp/move_x.lws --content tests/scenes --json
 )";
 
 std::string lower(std::string text) {
@@ -160,6 +183,8 @@ enum : int {
     optionStrict,
     optionDiff,
     optionTree,
+    optionContent,
+    optionAllowMissingMaps,
 };
 
 constexpr option longOptions[] = {
@@ -185,6 +210,8 @@ constexpr option longOptions[] = {
     {"strict", no_argument, nullptr, optionStrict},
     {"diff", no_argument, nullptr, optionDiff},
     {"tree", no_argument, nullptr, optionTree},
+    {"content", required_argument, nullptr, optionContent},
+    {"allow-missing-maps", no_argument, nullptr, optionAllowMissingMaps},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -220,7 +247,18 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         return true;
     }
     if (positional.empty())
-        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest");
+        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest, check");
+    if (lower(positional[0]) == "check") {
+        options.command = "check";
+        options.checkScenes.assign(positional.begin() + 1, positional.end());
+        if (options.checkScenes.empty())
+            return usage("check needs at least one scene file");
+        if (options.inPlace || !options.writePath.empty() || !options.selections.empty() || options.allObjects ||
+            options.allowMissingMaps || !options.formOptions.empty() || options.answer >= 0 ||
+            !options.modulePath.empty() || options.quiet || options.strict || options.diff)
+            return usage("check reads scenes and object files only: it takes --content and --json");
+        return true;
+    }
     options.command = positional[0];
     options.scenePaths.assign(positional.begin() + 1, positional.end());
     if (!options.scenePaths.empty())
@@ -253,6 +291,11 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
         lower(options.command) != "ozrin_marrowlink")
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");
+    bool weightMap = lower(options.command) == "weightmap" || lower(options.command) == "ozrin_marrowlink";
+    if (options.allowMissingMaps && (!weightMap || options.target().empty()))
+        return usage("--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard");
+    if (!options.contentDir.empty() && (!weightMap || options.scenePath.empty()))
+        return usage("--content tells check and weightmap on a scene file where the object files are");
     if (options.cancel && (options.adjust || options.only || options.normalize))
         return usage("--cancel dismisses the form, so --adjust, --only and --normalize would not reach the module");
     return true;
@@ -345,6 +388,8 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         case optionStrict: options.strict = true; break;
         case optionDiff: options.diff = true; break;
         case optionTree: options.tree = true; break;
+        case optionContent: value(options.contentDir); break;
+        case optionAllowMissingMaps: options.allowMissingMaps = true; break;
         default: usage("unknown option '" + std::string(typed) + "'"); break;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "module_loader.h"
 #include "options.h"
+#include "sim/rig_check.h"
 #include "sim/sim_host.h"
 #include "world.h"
 
@@ -64,6 +65,13 @@ struct Report {
     int aboutPanels = 0;            // About panels the module opened
     std::vector<std::string> pictures;  // pictures written
     int changedLines = 0, addedLines = 0;
+    // The weight-map guard, for a weightmap run on a scene file: the bones the
+    // run pointed at maps their meshes do not have.
+    bool guarded = false;
+    RigCheck check;
+    RigMapGuard guard;
+    bool refused = false;           // a write was asked for and the guard stopped it
+    bool allowed = false;           // it would have, but for --allow-missing-maps
     bool diffAsked = false;         // --diff: diff holds what --write would change
     std::string diff;
     int bonesChanged = 0;           // bones whose state differs after the command

@@ -14,11 +14,13 @@
 #include "options.h"
 #include "outputs.h"
 #include "report.h"
+#include "rig_report.h"
 #include "scene_diff.h"
 #include "selection.h"
 #include "servers.h"
 #include "simulated_user.h"
 #include "text_output.h"
+#include "weight_map_guard.h"
 #include "world.h"
 
 namespace {
@@ -89,6 +91,8 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     bool writes = !options.target().empty() || !options.formPng.empty() || !options.aboutPng.empty();
     if (std::string refusal = refusalOf(report); !refusal.empty())
         failure = {exitRefused, refusal + (writes ? "; nothing written" : "")};
+    else if (!guardWeightMapRun(world, options, server->name, report, failure))
+        report.writeError = failure.message;
     else if (options.diff) {
         report.diffAsked = true;
         if (!sceneDiff(world, options.scenePath, report.diff, error))
@@ -136,6 +140,8 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     std::FILE *out = writesToStandardOutput(options) ? err : standardOutput;
     if (!parsed)
         return refuse(out, err, options, mistake);
+    if (options.command == "check")
+        return runRigCheck(options.checkScenes, options.contentDir, options.json, out, err);
     if (options.listItems || options.listServers)
         return listing(out, err, options);
 

@@ -16,8 +16,10 @@ enum : int {
     exitScene = 3,       // the scene file cannot be read (not there, no scene, too large, --strict)
     exitModule = 4,      // the module cannot be loaded or has no such server
     exitWrite = 5,       // an output cannot be written; nothing was written
-    exitRefused = 6,     // the module refused the command or returned a result other than 0
+    exitRefused = 6,     // refused, nothing written: the module refused the command (or returned a
+                         // result other than 0), or the write would point bones at missing weight maps
     exitOutput = 7,      // standard output cannot be written: the report is lost
+    exitProblems = 8,    // check: a problem was found in a rig
 };
 
 // Why a step of the run stops it: the exit status and the message for the user.

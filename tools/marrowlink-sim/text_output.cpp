@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "rig_report.h"
 #include "sim/sim_text.h"
 
 std::size_t utf8SequenceLength(const std::string &text, std::size_t i) {
@@ -201,6 +202,8 @@ void printText(std::FILE *out, const Report &report) {
                             restCell(row), pivotCell(row)});
         printTable(out, rows);
     }
+    if (report.guarded)
+        printMapGuard(out, report.check, report.guard, report.refused, report.allowed);
     std::fprintf(out, "\nSelection after  %s%s\n", nameList(report.selectionAfter).c_str(),
                  report.selectionAfter != report.selectionBefore ? "  (not as it was before)" : "");
     std::string written = report.written == "-" ? "standard output" : report.written;
