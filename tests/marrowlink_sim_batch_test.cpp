@@ -70,7 +70,7 @@ TEST(MarrowlinkSimBatch, EachSceneRunsAloneWithASummaryLineAndTheHighestStatusAt
     run = tool({"activate", dir / "a.lws", dir / "nobones.lws", dir / "sun.lws", "--select", "Arm", "--quiet"});
     EXPECT_EQ(run.status, 6) << run.err;
     EXPECT_TRUE(has(run.out, dir / "nobones.lws" + ": not run (exit 2)\n")) << run.out;
-    EXPECT_TRUE(has(run.out, dir / "sun.lws" + ": refused by the module (exit 6), 0 lines sent, 0 bones changed\n"))
+    EXPECT_TRUE(has(run.out, dir / "sun.lws" + ": refused (exit 6), 0 lines sent, 0 bones changed\n"))
         << run.out;
     EXPECT_TRUE(has(run.err, "marrowlink-sim: " + (dir / "nobones.lws") + ": no item named 'Arm' in the scene"))
         << run.err;

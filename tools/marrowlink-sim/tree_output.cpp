@@ -55,7 +55,7 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
     case exitScene: line += "not read"; break;
     case exitModule: line += "module not loaded"; break;
     case exitWrite: line += "not written"; break;
-    case exitRefused: line += "refused by the module"; break;
+    case exitRefused: line += "refused"; break;
     default: line += "failed"; break;
     }
     if (status != exitDone)
