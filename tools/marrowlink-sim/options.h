@@ -19,7 +19,7 @@ struct Options {
     bool inPlace = false;
     bool json = false;
     std::string modulePath;
-    bool help = false, listItems = false, listServers = false;
+    bool help = false, listItems = false, listServers = false, version = false;
     std::vector<std::string> formOptions;  // the form options given, as typed
 
     // The file the changed scene goes to: the scene itself with --in-place,
@@ -35,3 +35,7 @@ extern const char *const helpText;
 bool parseOptions(int argc, char **argv, Options &options, Failure &failure);
 
 std::string lower(std::string text);
+
+// True for a name marrowlink-sim takes as a command: weightmap, activate, ...
+// or one of their server names, in any case.
+bool isCommandName(const std::string &text);

@@ -11,6 +11,7 @@
 #include "selection.h"
 #include "servers.h"
 #include "simulated_user.h"
+#include "spelling.h"
 #include "text_output.h"
 #include "world.h"
 
@@ -19,10 +20,34 @@ namespace {
 constexpr int interfaceVersion = 2;
 
 int refuse(std::FILE *out, std::FILE *err, const Options &options, const Failure &failure) {
-    std::fprintf(err, "marrowlink-sim: %s\n", failure.message.c_str());
+    std::fprintf(err, "marrowlink-sim: %s\n", terminalText(failure.message).c_str());
     if (options.json)
         printJsonFailure(out, failure);
     return failure.status;
+}
+
+std::string modulePathOf(const Options &options) {
+    return options.modulePath.empty() ? defaultModulePath() : options.modulePath;
+}
+
+int printVersions(std::FILE *out, std::FILE *err, const Options &options) {
+    LoadedModule module;
+    std::string error;
+    bool loaded = module.load(modulePathOf(options), error);
+    if (options.json) {
+        printVersionJson(out, loaded ? &module : nullptr, error);
+    } else {
+        std::fprintf(out, "marrowlink-sim %s\n", MARROWLINK_VERSION);
+        if (loaded)
+            std::fprintf(out, "module %s %s (module record format %lu)\n", terminalText(module.path).c_str(),
+                         module.version.empty() ? "(the file carries no version)" : terminalText(module.version).c_str(),
+                         static_cast<unsigned long>(module.descriptor->formatVersion));
+    }
+    if (!loaded) {
+        std::fprintf(err, "marrowlink-sim: %s\n", terminalText(error).c_str());
+        return exitModule;
+    }
+    return exitDone;
 }
 
 void printReport(std::FILE *out, const Options &options, const Report &report) {
@@ -43,6 +68,8 @@ int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
         std::fputs(helpText, out);
         return exitDone;
     }
+    if (options.version)
+        return printVersions(out, err, options);
     // Everything that can be refused is refused before the command runs.
     if (!checkOutputs(options, failure))
         return refuse(out, err, options, failure);
@@ -50,17 +77,26 @@ int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
     World world;
     if (!buildWorld(world, options, failure))
         return refuse(out, err, options, failure);
-    if (options.listItems)
-        listItems(out, world);
-    if (options.listItems && !options.listServers)
+    if (options.listItems && !options.listServers) {
+        if (options.json)
+            printListJson(out, &world, nullptr);
+        else
+            listItems(out, world);
         return exitDone;
+    }
 
     LoadedModule module;
     std::string error;
-    if (!module.load(options.modulePath.empty() ? defaultModulePath() : options.modulePath, error))
+    if (!module.load(modulePathOf(options), error))
         return refuse(out, err, options, {exitModule, error});
     if (options.listServers) {
-        printServers(out, module);
+        if (options.json) {
+            printListJson(out, options.listItems ? &world : nullptr, &module);
+        } else {
+            if (options.listItems)
+                listItems(out, world);
+            printServers(out, module);
+        }
         return exitDone;
     }
     const LoadedServer *server = commandServer(module, options.command, failure);
@@ -80,7 +116,7 @@ int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
         // The report of a run whose output could not be saved, then the reason.
         report.writeError = failure.message;
         printReport(out, options, report);
-        std::fprintf(err, "marrowlink-sim: %s\n", failure.message.c_str());
+        std::fprintf(err, "marrowlink-sim: %s\n", terminalText(failure.message).c_str());
         return failure.status;
     }
     printReport(out, options, report);

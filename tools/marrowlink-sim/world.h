@@ -12,16 +12,19 @@
 #include "sim/lws_scene.h"
 #include "sim/sim_host.h"
 #include "sim/sim_panels.h"
+#include "spelling.h"
 
 struct World {
     SimHost host;
     bool fromFile = false;
+    std::string scenePath;                  // as given; "" for the sample rig
     LwsScene scene;
     std::vector<ItemId> ids;                // scene.items[i] -> host ID
     std::vector<std::uint32_t> numbers;     // host item index -> the scene's item number
     std::vector<bool> poseExact;            // host item index -> position and rotation read exactly
     std::vector<bool> rotationExact;        // host item index -> rotation read exactly
     std::unique_ptr<SimPanels> panels;      // the form and panel services, registered in host.services
+    NameEncoding encoding = NameEncoding::utf8;  // how the names' bytes are read (spelling.h)
 };
 
 // Reads the scene file of the options (or builds the sample rig) into the world.
