@@ -18,6 +18,15 @@ bool sameFile(const std::string &a, const std::string &b) {
 }  // namespace
 
 bool checkOutputs(const Options &options, Failure &failure) {
+    // --write takes the file to write, not the folder to write it in.
+    struct stat status;
+    const std::string &write = options.writePath;
+    if (!write.empty() && (write.back() == '/' || (::stat(write.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))) {
+        std::string name = options.scenePath.substr(options.scenePath.rfind('/') + 1);
+        failure = {exitUsage, "--write " + write + " is a folder: give the file to write, e.g. --write " + write +
+                                  (write.back() == '/' ? "" : "/") + (name.empty() ? "NAME.lws" : name)};
+        return false;
+    }
     if (!options.writePath.empty() && sameFile(options.writePath, options.scenePath)) {
         failure = {exitUsage,
                    "--write " + options.writePath + " would overwrite the scene it reads; use --in-place for that"};
@@ -30,8 +39,8 @@ bool saveOutputs(const World &world, const Options &options, Report &report, Fai
     const std::string &target = options.target();
     std::string sceneText, error;
     if (!target.empty() && !patchLwsScene(world.scene, world.host, world.ids, sceneText, error, &report.changedLines,
-                                          &report.addedLines)) {
-        failure = {exitWrite, target + ": " + error};
+                                          &report.addedLines, &report.refused)) {
+        failure = {exitWrite, target + ": " + error + (report.refused.size() > refusalsNamed ? " (--json lists every one)" : "")};
         return false;
     }
 

@@ -201,9 +201,7 @@ void printText(std::FILE *out, const Report &report) {
     bool idsNamed = std::any_of(report.lines.begin(), report.lines.end(),
                                 [](const SentLine &line) { return !line.runtimeId.empty(); });
     std::fprintf(out, "\nLines sent%s\n",
-                 idsNamed ? "  (a line names an item by its run-time ID; id: is the item's number in the scene "
-                            "file; --select takes either)"
-                          : "");
+                 idsNamed ? "  (the ID in a line is the item's run-time ID; id: is its number in the scene file)" : "");
     if (report.lines.empty())
         std::fprintf(out, "  (none)\n");
     int numberOfLine = 0;
