@@ -93,7 +93,7 @@ struct Reader {
                 const LwsItem &owner = scene.items[static_cast<std::size_t>(lastObject)];
                 auto boneOrdinal = static_cast<std::uint32_t>(bonesSoFar[lastObject]);
                 if (boneOrdinal > 0xfffu)
-                    return fail(line, "bone '" + name + "' is bone 4,097 of object '" + owner.name +
+                    return fail(line, "this is bone 4,097 of object '" + owner.name +
                                           "': an item number has room for 4,096 bones per object (three hex digits), "
                                           "so ParentItem lines could not name it; move some of the object's bones to "
                                           "another object");

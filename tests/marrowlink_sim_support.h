@@ -33,9 +33,9 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs the tool with these arguments; stdout and stderr go through files so
-// that neither pipe can fill up.
-inline ToolRun tool(const std::vector<std::string> &args) {
+// Runs the tool with these arguments (in the folder cwd, when given); stdout
+// and stderr go through files so that neither pipe can fill up.
+inline ToolRun tool(const std::vector<std::string> &args, const std::string &cwd = "") {
     static int counter = 0;
     fs::path base = fs::temp_directory_path() / ("marrowlink_sim_test_" + std::to_string(::getpid()) + "_" +
                                                  std::to_string(++counter));
@@ -44,6 +44,8 @@ inline ToolRun tool(const std::vector<std::string> &args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<std::string> all = {MARROWLINK_SIM_TOOL};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char *> argv;

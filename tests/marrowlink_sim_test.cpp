@@ -17,7 +17,7 @@ TEST(MarrowlinkSim, ActivateOnTheSampleRigReportsLinesBonesAndSelection) {
     EXPECT_TRUE(has(run.out, "    6  BoneActive\n")) << run.out;
     EXPECT_TRUE(has(run.out, "\nResult      0\n")) << run.out;
     EXPECT_TRUE(has(run.out, "Body/Chest       off \u2192 on")) << run.out;
-    EXPECT_TRUE(has(run.out, "Body/Hips        on  ")) << run.out;
+    EXPECT_TRUE(has(run.out, "Body/Hips        on\n")) << run.out;
     EXPECT_FALSE(has(run.out, "Sword/")) << run.out;  // out of scope and unchanged
     EXPECT_TRUE(has(run.out, "Selection after  Body\n")) << run.out;
 }
