@@ -156,7 +156,7 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
     EXPECT_EQ(run.status, 0);
     for (const char *part : {"--select", "--all-objects", "--yes", "--no", "--adjust", "--only", "--normalize",
                              "--cancel", "--about", "--about-png", "--form-png", "--json", "--write", "--in-place",
-                             "--module", "Exit status", "Examples:", "marrowlink-sim rest rig.lws"})
+                             "--module", "Exit status", "Examples:", "marrowlink-sim rest --select Body/Hips", "--version"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }
 

@@ -86,7 +86,8 @@ cannot be written (nothing was written).
 
 Examples:
   marrowlink-sim activate --select Body
-  marrowlink-sim rest rig.lws --select Body/Hips --select Body/Spine --yes
+  marrowlink-sim rest --select Body/Hips --select Body/Spine --yes
+  marrowlink-sim rest tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --select WeightTest --write rested.lws
   for f in tests/scenes/*/*.lws; do marrowlink-sim weightmap "$f" --all-objects --write "${f##*/}"; done
 )";
 
