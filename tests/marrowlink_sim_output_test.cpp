@@ -328,9 +328,9 @@ TEST(MarrowlinkSimOutput, MessagesSayWhatToDoNext) {
         {"a command with --list", {"activate", "--list"}, 2,
          "--list shows a scene's items and runs no command: leave out 'activate' to list, or leave out --list to run "
          "the command"},
-        {"--write into a folder", {"activate", dir / "rig.lws", "--write", dir.path.string() + "/"}, 2,
-         "--write " + dir.path.string() + "/ is a folder: give the file to write, e.g. --write " +
-             dir.path.string() + "/rig.lws"},
+        {"--write into a folder", {"activate", dir / "rig.lws", "--write", dir.path.string() + "/"}, 5,
+         "'" + dir.path.string() + "/' is a folder, not a regular file: nothing written; --write takes the file to "
+         "write, e.g. --write " + dir.path.string() + "/rig.lws"},
         {"a module file name that is not in this folder", {"activate", "--module", "Marrowlink.p"}, 4,
          "there is no file 'Marrowlink.p' in this folder: give the module's path"},
         {"a path that repeats", {"activate", dir / "swords.lws", "--select", "Sword/Grip"}, 2,
@@ -344,14 +344,14 @@ TEST(MarrowlinkSimOutput, MessagesSayWhatToDoNext) {
     };
     for (const Advice &row : cases) {
         SCOPED_TRACE(row.name);
-        ToolRun run = tool(row.args, dir.path.string());
+        ToolRun run = tool(row.args, "/dev/null", dir.path.string());
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_TRUE(has(run.err, row.message)) << run.err;
         EXPECT_FALSE(fs::exists(out));
         std::vector<std::string> args = row.args;
         args.push_back("--json");
-        json refusal = parseJson(tool(args, dir.path.string()).out);
-        EXPECT_TRUE(has(refusal.value(row.status == 5 ? "writeError" : "error", ""), row.message)) << refusal;
+        json refusal = parseJson(tool(args, "/dev/null", dir.path.string()).out);
+        EXPECT_TRUE(has(refusal.value("error", "") + refusal.value("writeError", ""), row.message)) << refusal;
     }
     // The hint where paths differ still offers the path.
     writeFile(dir / "props.lws", twoPropsScene());
@@ -359,7 +359,7 @@ TEST(MarrowlinkSimOutput, MessagesSayWhatToDoNext) {
     EXPECT_TRUE(has(run.err, "select one by its path Object/Bone or its id:")) << run.err;
     // A module named without ./ is the file in this folder.
     fs::path built = fs::path(MARROWLINK_SIM_TOOL).parent_path().parent_path();
-    run = tool({"activate", "--module", "Marrowlink.p", "--json"}, built.string());
+    run = tool({"activate", "--module", "Marrowlink.p", "--json"}, "/dev/null", built.string());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(parseJson(run.out)["module"], "Marrowlink.p");
 }
@@ -406,6 +406,7 @@ TEST(MarrowlinkSimOutput, TheReadmeBatchExamplesRunAsPrinted) {
         EXPECT_FALSE(report["written"].is_null());
     }
     EXPECT_TRUE(fs::exists(repo.path / "work/WeightTest-rested.lws"));
+    EXPECT_EQ(readFile(repo.path / "activated.lws").substr(0, 5), "LWSC\n");
 }
 
 }  // namespace

@@ -33,15 +33,18 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs the tool with these arguments (in the folder cwd, when given); stdout
-// and stderr go through files so that neither pipe can fill up.
-inline ToolRun tool(const std::vector<std::string> &args, const std::string &cwd = "") {
+// Runs the tool with these arguments, standard input read from the file
+// input (or empty), in the folder cwd when given; stdout and stderr go
+// through files so that neither pipe can fill up.
+inline ToolRun tool(const std::vector<std::string> &args, const std::string &input = "/dev/null",
+                    const std::string &cwd = "") {
     static int counter = 0;
     fs::path base = fs::temp_directory_path() / ("marrowlink_sim_test_" + std::to_string(::getpid()) + "_" +
                                                  std::to_string(++counter));
     std::string outPath = base.string() + ".out", errPath = base.string() + ".err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!cwd.empty())

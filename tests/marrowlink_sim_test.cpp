@@ -156,7 +156,10 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
     EXPECT_EQ(run.status, 0);
     for (const char *part : {"--select", "--all-objects", "--yes", "--no", "--adjust", "--only", "--normalize",
                              "--cancel", "--about", "--about-png", "--form-png", "--json", "--write", "--in-place",
-                             "--module", "Exit status", "Examples:", "marrowlink-sim rest --select Body/Hips", "--version"})
+                             "--module", "Exit status", "Examples:", "marrowlink-sim rest --select Body/Hips", "--version",
+                             // The rules of writing, and the exit status that says the same.
+                             "\"-\" reads\nthe scene from standard input", "\"--write -\" writes the scene to standard output",
+                             "when one cannot\n  be made, none is written", "5 an output cannot be written:\nnothing was written"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }
 

@@ -138,7 +138,8 @@ void printJson(std::FILE *out, const Report &report) {
     else
         document["written"] = {{"file", text(report.written)},
                                {"changedLines", report.changedLines},
-                               {"addedLines", report.addedLines}};
+                               {"addedLines", report.addedLines},
+                               {"unchanged", report.unchanged}};
     print(out, document);
 }
 
@@ -154,7 +155,7 @@ void printListJson(std::FILE *out, const World *world, const LoadedModule *modul
     if (world != nullptr) {
         const SimHost &host = world->host;
         NameEncoding names = world->encoding;
-        document["scene"] = {{"file", world->fromFile ? text(world->scenePath) : Json(nullptr)},
+        document["scene"] = {{"file", world->fromFile ? text(world->sceneName) : Json(nullptr)},
                              {"version", world->fromFile ? world->scene.version : 0},
                              {"nameEncoding", encodingName(names)}};
         Json items = Json::array();

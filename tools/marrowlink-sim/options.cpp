@@ -28,9 +28,10 @@ COMMAND is a short name or a server name of the module:
   pivots      Ozrin_RecordBonePivots  record the bones' pivot rotations (asks first)
   rest        Ozrin_RestBones         record the bones' rest positions (asks first)
 
-SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8. Without
-one the bundled sample rig is used: a body with bone chains, a sword held by a
-hand bone, a lantern parented to a light, two lights and a camera.
+SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8; "-" reads
+the scene from standard input. Without one the bundled sample rig is used: a
+body with bone chains, a sword held by a hand bone, a lantern parented to a
+light, two lights and a camera.
 
 Selection (what is selected when the command starts):
   -s, --select NAME    select an item; repeat for several, first selected first.
@@ -69,26 +70,41 @@ Batch (offline) use:
                        command did not change is copied byte for byte. Rest and
                        pivot values are written only where the bone's pose at the
                        scene's current frame is given exactly by its channels (a
-                       key at that frame, or one key); otherwise nothing is written
-  --in-place           write the changes back into SCENE.lws itself
-                       Writing goes through a temporary file in the target's folder
-                       and a rename; the input is never overwritten without --in-place.
+                       key at that frame, or one key); otherwise nothing is written.
+                       "--write -" writes the scene to standard output, and the
+                       report then goes to standard error
+  --in-place           write the changes back into SCENE.lws itself; if the file
+                       changes while the command runs, nothing is written
+
+  How files are written (the scene and the pictures alike): each goes to a
+  temporary file in its target's folder, which then replaces the target by a
+  rename, so an interrupted run (Ctrl-C included) leaves the old file whole and
+  no temporary file. A symbolic link is written through to the file it names
+  and stays a link; the file keeps its mode (and, for root, its owner and
+  group). A target that is not a regular file, or has several hard links, is
+  refused. A file that already holds the result is left alone ("Unchanged").
+  No output may be the scene read (except with --in-place) or another output.
+  All outputs are made in full before any replaces its target: when one cannot
+  be made, none is written.
 
 Other:
   --module PATH        load another build of the module
   --version            the tool's version and the loaded module's
   -h, --help           this text
 
-Exit status: 0 the command ran (its result code is in the report; a write, if
-asked, is done), 2 bad options, unknown command or a selection not in the
-scene, 3 the scene cannot be read, 4 the module cannot be loaded, 5 the scene
-cannot be written (nothing was written).
+Exit status: 0 the command ran (its result code is in the report; every write
+asked for is done), 2 bad options, unknown command, a selection not in the
+scene or an output that is the scene read or another output, 3 the scene
+cannot be read, 4 the module cannot be loaded, 5 an output cannot be written:
+nothing was written (in the rare case of a rename refused after others were
+done, the message and the report list exactly the files written).
 
 Examples:
   marrowlink-sim activate --select Body
   marrowlink-sim rest --select Body/Hips --select Body/Spine --yes
   marrowlink-sim rest tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --select WeightTest --write rested.lws
   for f in tests/scenes/*/*.lws; do marrowlink-sim weightmap "$f" --all-objects --write "${f##*/}"; done
+  marrowlink-sim activate - --all-objects --write - < tests/scenes/lightwave3D-MCP/WeightTest_rig.lws > activated.lws
 )";
 
 std::string lower(std::string text) {
@@ -211,6 +227,8 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if ((options.inPlace || !options.writePath.empty()) && options.scenePath.empty())
         return usage(std::string(options.inPlace ? "--in-place" : "--write") +
                      " needs a scene file; the bundled sample rig has none");
+    if (options.inPlace && options.scenePath == "-")
+        return usage("--in-place needs a scene file; standard input cannot be written back (use --write)");
     if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
         lower(options.command) != "ozrin_marrowlink")
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");

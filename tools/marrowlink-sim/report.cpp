@@ -74,13 +74,12 @@ std::string runtimeIdText(const SimHost &host, int index) {
     return text;
 }
 
-Report startReport(const World &world, const Options &options, const LoadedModule &module,
-                   const LoadedServer &server) {
+Report startReport(const World &world, const LoadedModule &module, const LoadedServer &server) {
     const SimHost &host = world.host;
     Report report;
     report.encoding = world.encoding;
     if (world.fromFile) {
-        report.scene = options.scenePath;
+        report.scene = world.sceneName;
         report.version = world.scene.version;
         report.notes = world.scene.notes;
     } else {

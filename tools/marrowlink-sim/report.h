@@ -54,7 +54,8 @@ struct Report {
     std::vector<SimMessage> messages;
     int result = 0;
     std::vector<BoneRow> boneRows;
-    std::string written;            // path written, when a write was asked and done
+    std::string written;            // path written, when a write was asked and done ("-": standard output)
+    bool unchanged = false;         // the file already held the changed scene and was left alone
     std::string writeError;         // why a write that was asked was not done
     std::vector<std::string> refused;  // every value that could not be written, when that was why
     // The options form, when the command showed one.
@@ -64,7 +65,7 @@ struct Report {
     bool formConfirmed = false;
     int aboutPresses = 0;
     int aboutPanels = 0;            // About panels the module opened
-    std::vector<std::string> pictures;
+    std::vector<std::string> pictures;  // pictures written
     int changedLines = 0, addedLines = 0;
 };
 
@@ -77,8 +78,7 @@ struct ReportBefore {
 };
 
 // The report's header: the scene, module, server and the selection the command starts with.
-Report startReport(const World &world, const Options &options, const LoadedModule &module,
-                   const LoadedServer &server);
+Report startReport(const World &world, const LoadedModule &module, const LoadedServer &server);
 ReportBefore takeBefore(const SimHost &host);
 // What the command did: lines, messages, bones that are in scope or changed,
 // the selection and the options form.

@@ -251,8 +251,11 @@ void printText(std::FILE *out, const Report &report) {
         printBones(out, report);
     std::fprintf(out, "\nSelection after  %s%s\n", names(report.selectionAfter).c_str(),
                  report.selectionAfter != report.selectionBefore ? "  (not as it was before)" : "");
-    if (!report.written.empty())
-        std::fprintf(out, "Written     %s (%s changed, %s added)\n", terminalText(report.written).c_str(),
+    std::string written = report.written == "-" ? "standard output" : report.written;
+    if (!report.written.empty() && report.unchanged)
+        std::fprintf(out, "Unchanged   %s (it already holds the result: left as it was)\n", terminalText(written).c_str());
+    else if (!report.written.empty())
+        std::fprintf(out, "Written     %s (%s changed, %s added)\n", terminalText(written).c_str(),
                      plural(report.changedLines, "line").c_str(), plural(report.addedLines, "line").c_str());
 }
 
