@@ -444,7 +444,8 @@ struct Reader {
                     } else if (!words.empty() && wordText(text, words[0]) == "Key") {
                         LwsKey key;
                         key.valueField = {line, 1};
-                        LwsChannel &channel = scene.items[static_cast<std::size_t>(envelopeItem)].channels[envelopeChannel];
+                        LwsChannel &channel =
+                            scene.items[static_cast<std::size_t>(envelopeItem)].channels[envelopeChannel];
                         if (words.size() >= 3 && parseDouble(wordText(text, words[1]), key.value) &&
                             parseDouble(wordText(text, words[2]), key.time))
                             channel.keys.push_back(key);

@@ -124,7 +124,8 @@ TEST(MarrowlinkSimOutput, ControlCharactersInNamesNeverReachTheTerminal) {
     const Run runs[] = {
         {"the report", {"activate", scene, "--all-objects"}, 0, "  Rig/T\\x1b]0;owned\\x07  off \u2192 on\n"},
         {"--list", {"--list", scene}, 0, "Rig/Nul\\x00Cut"},
-        {"a hint of close names", {"activate", scene, "--select", "T]0;owned"}, 2, "close names: 'Rig/T\\x1b]0;owned\\x07'"},
+        {"a hint of close names", {"activate", scene, "--select", "T]0;owned"}, 2,
+         "close names: 'Rig/T\\x1b]0;owned\\x07'"},
         {"a name typed with controls", {"activate", scene, "--select", "\x1b[2J\x1b[H"}, 2,
          "no item named '\\x1b[2J\\x1b[H' in the scene"},
         {"a refusal to write", {"rest", scene, "--select", "T\x1b]0;owned\x07", "--write", out / "out.lws"}, 5,

@@ -197,7 +197,8 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if (options.listItems || options.listServers) {
         const char *option = options.listItems ? "--list" : "--servers";
         if (!positional.empty() && isCommandName(positional[0]) && !fileExists(positional[0]))
-            return usage(std::string(option) + " shows " + (options.listItems ? "a scene's items" : "the module's servers") +
+            return usage(std::string(option) + " shows " +
+                         (options.listItems ? "a scene's items" : "the module's servers") +
                          " and runs no command: leave out '" + positional[0] + "' to list, or leave out " + option +
                          " to run the command");
         if (positional.size() > 1)

@@ -95,8 +95,9 @@ bool resolveName(const World &world, const std::string &query, ItemId &found, Fa
         for (std::size_t k = 0; k < matches.size(); ++k)
             text += (k > 0 ? ", '" : "'") + shown(host.pathOf(matches[k])) + "' (id:" +
                     itemNumberText(world.numbers[static_cast<std::size_t>(matches[k])]) + ")";
-        failure = {exitUsage, text + (pathsDiffer && !byPath ? "; select one by its path Object/Bone or its id:"
-                                                             : "; their paths are the same too: select one by its id:")};
+        failure = {exitUsage, text + (pathsDiffer && !byPath
+                                          ? "; select one by its path Object/Bone or its id:"
+                                          : "; their paths are the same too: select one by its id:")};
         return false;
     }
     // Not there: offer the names that are close.
@@ -163,7 +164,8 @@ bool chooseSelection(World &world, const Options &options, Failure &failure) {
         if (!chosen.empty() && host.item(chosen.front()).type != host.item(id).type) {
             failure = {exitUsage, "a Layout selection holds items of one type: '" +
                                       shownText(host.pathOf(chosen.front()), world.encoding) +
-                                      "' is " + typeWordWithArticle(host.item(chosen.front()).type) + ", '" + name + "' is " +
+                                      "' is " + typeWordWithArticle(host.item(chosen.front()).type) + ", '" + name +
+                                      "' is " +
                                       typeWordWithArticle(host.item(id).type)};
             return false;
         }

@@ -40,7 +40,8 @@ int printVersions(std::FILE *out, std::FILE *err, const Options &options) {
         std::fprintf(out, "marrowlink-sim %s\n", MARROWLINK_VERSION);
         if (loaded)
             std::fprintf(out, "module %s %s (module record format %lu)\n", terminalText(module.path).c_str(),
-                         module.version.empty() ? "(the file carries no version)" : terminalText(module.version).c_str(),
+                         module.version.empty() ? "(the file carries no version)"
+                                                : terminalText(module.version).c_str(),
                          static_cast<unsigned long>(module.descriptor->formatVersion));
     }
     if (!loaded) {

@@ -155,9 +155,13 @@ void printBones(std::FILE *out, const Report &report) {
              return change(mapText(shownText(r.before.weightMap, e)), mapText(shownText(r.after.weightMap, e)));
          }},
         {columnMapOnly, "map only",
-         [](const BoneRow &r, NameEncoding) { return change(onOff(r.before.weightMapOnly), onOff(r.after.weightMapOnly)); }},
+         [](const BoneRow &r, NameEncoding) {
+             return change(onOff(r.before.weightMapOnly), onOff(r.after.weightMapOnly));
+         }},
         {columnNormalize, "normalize",
-         [](const BoneRow &r, NameEncoding) { return change(onOff(r.before.normalization), onOff(r.after.normalization)); }},
+         [](const BoneRow &r, NameEncoding) {
+             return change(onOff(r.before.normalization), onOff(r.after.normalization));
+         }},
         {columnRest, "rest position / direction", [](const BoneRow &r, NameEncoding) { return restCell(r); }},
         {columnPivot, "pivot rotation", [](const BoneRow &r, NameEncoding) { return pivotCell(r); }},
     };
@@ -253,7 +257,8 @@ void printText(std::FILE *out, const Report &report) {
                  report.selectionAfter != report.selectionBefore ? "  (not as it was before)" : "");
     std::string written = report.written == "-" ? "standard output" : report.written;
     if (!report.written.empty() && report.unchanged)
-        std::fprintf(out, "Unchanged   %s (it already holds the result: left as it was)\n", terminalText(written).c_str());
+        std::fprintf(out, "Unchanged   %s (it already holds the result: left as it was)\n",
+                     terminalText(written).c_str());
     else if (!report.written.empty())
         std::fprintf(out, "Written     %s (%s changed, %s added)\n", terminalText(written).c_str(),
                      plural(report.changedLines, "line").c_str(), plural(report.addedLines, "line").c_str());
