@@ -130,6 +130,7 @@ TEST(MarrowlinkSimOutput, ControlCharactersInNamesNeverReachTheTerminal) {
          "no item named '\\x1b[2J\\x1b[H' in the scene"},
         {"a refusal to write", {"rest", scene, "--select", "T\x1b]0;owned\x07", "--write", out / "out.lws"}, 5,
          "the rest position of bone 'Rig/T\\x1b]0;owned\\x07' cannot be written"},
+        {"the rig check", {"check", scene}, 0, "Rig/T\\x1b]0;owned\\x07"},
     };
     for (const Run &row : runs) {
         SCOPED_TRACE(row.what);
@@ -205,6 +206,7 @@ TEST(MarrowlinkSimOutput, ListServersAndVersionPrintJsonWithItsSchemaVersion) {
     // The report and a refusal carry it too.
     parseDocument(tool({"activate", "--json"}).out);
     parseDocument(tool({"explode", "--json"}).out);
+    parseDocument(tool({"check", "/dev/null", "--json"}).out);
 }
 
 // On a large rig every bone can be refused: the message stays a line a

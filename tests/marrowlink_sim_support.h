@@ -88,6 +88,14 @@ struct TempDir {
     }
 };
 
+// A run the tool must refuse: its arguments, exit status and a part of its message.
+struct BadRun {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+};
+
 inline const char *const bundledScenes[] = {
     "lightwave3D-MCP/WeightTest_rig.lws", "assimp/move_x.lws",      "assimp/move_x_oldformat_6.lws",
     "assimp/move_x_oldformat_56.lws",     "assimp/QuickDraw v.2.2.lws", "blender-import-lwo/colors0.lws",

@@ -159,7 +159,8 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
                              "--module", "Exit status", "Examples:", "marrowlink-sim rest --select Body/Hips", "--version",
                              // The rules of writing, and the exit status that says the same.
                              "\"-\" reads\nthe scene from standard input", "\"--write -\" writes the scene to standard output",
-                             "when one cannot\n  be made, none is written", "5 an output cannot be written:\nnothing was written"})
+                             "when one cannot\n  be made, none is written", "5 an output cannot be written:\nnothing was written",
+                             "--content", "--allow-missing-maps", "check SCENE.lws"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }
 

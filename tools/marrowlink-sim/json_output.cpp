@@ -7,12 +7,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rig_report.h"
 #include "sim/sim_text.h"
 #include "spelling.h"
 
-namespace {
-
 using Json = nlohmann::ordered_json;
+
+Json jsonText(const std::string &value) { return unicodeText(value, NameEncoding::utf8); }
+
+Json jsonTexts(const std::vector<std::string> &values) {
+    Json list = Json::array();
+    for (const std::string &value : values)
+        list.push_back(jsonText(value));
+    return list;
+}
+
+namespace {
 
 // A name of the scene in the scene's encoding (spelling.h); a file name or a
 // message as UTF-8 where it is, Windows-1252 where it is not. Either way the
@@ -128,10 +138,12 @@ void printJson(std::FILE *out, const Report &report) {
                          {"after", state(row.after, names)}});
     document["bones"] = bones;
     document["selectionAfter"] = texts(report.selectionAfter, names);
+    if (report.guarded)
+        document["weightMapGuard"] = mapGuardJson(report.check, report.guard, report.refused, report.allowed);
     if (!report.writeError.empty()) {
         document["writeError"] = text(report.writeError, names);
-        if (!report.refused.empty())
-            document["refused"] = texts(report.refused, names);
+        if (!report.refusedValues.empty())
+            document["refused"] = texts(report.refusedValues, names);
     }
     if (report.written.empty())
         document["written"] = nullptr;

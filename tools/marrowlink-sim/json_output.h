@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "module_loader.h"
 #include "report.h"
@@ -20,3 +24,8 @@ void printJsonFailure(std::FILE *out, const Failure &failure);
 void printListJson(std::FILE *out, const World *world, const LoadedModule *module);
 // --version: the tool's and the module's versions; module null when it could not be loaded.
 void printVersionJson(std::FILE *out, const LoadedModule *module, const std::string &moduleError);
+
+// Host texts and names in scene and object files are Windows-1252 bytes where
+// they are not UTF-8: JSON gets the same UTF-8 the terminal shows.
+nlohmann::ordered_json jsonText(const std::string &value);
+nlohmann::ordered_json jsonTexts(const std::vector<std::string> &values);

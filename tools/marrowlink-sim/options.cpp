@@ -11,6 +11,8 @@ Layout simulator, and show what it did.
 
 Usage:
   marrowlink-sim COMMAND [SCENE.lws] [options]
+  marrowlink-sim check SCENE.lws... [--content DIR] [--json]
+                                           every bone against its mesh's weight maps
   marrowlink-sim --list [SCENE.lws]        the scene's items, as the simulator holds them
   marrowlink-sim --servers                 the module's server table
   marrowlink-sim --version                 the tool's and the module's versions
@@ -27,6 +29,12 @@ COMMAND is a short name or a server name of the module:
   deactivate  Ozrin_DeactivateBones   switch the bones off
   pivots      Ozrin_RecordBonePivots  record the bones' pivot rotations (asks first)
   rest        Ozrin_RestBones         record the bones' rest positions (asks first)
+
+check reads the scenes and the object files they load, and needs no module:
+for every bone, its weight-map name and whether the layer its object loads has
+a weight map (WGHT) of that name; bones with weight-map-only on whose map is
+missing (they deform nothing); the maps no bone names; objects whose file was
+not found. One table per object, objects with problems first.
 
 SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8; "-" reads
 the scene from standard input. Without one the bundled sample rig is used: a
@@ -87,6 +95,18 @@ Batch (offline) use:
   All outputs are made in full before any replaces its target: when one cannot
   be made, none is written.
 
+  --allow-missing-maps write a weightmap run that points bones at weight maps their
+                       meshes do not have; without it such a write is refused.
+                       (weightmap on a scene file reads the scene's object files and
+                       reports, for the bones it changed, which now name a missing map)
+
+Object files (check, and weightmap on a scene file):
+  --content DIR        LightWave's content directory: the scene's object paths are
+                       relative to it. Without it they are looked for beside the
+                       scene, then in its parent folder. A C:path is tried by its
+                       tails under the same folders; \ and / both separate folders.
+                       An object file not found is reported with every path tried.
+
 Other:
   --module PATH        load another build of the module
   --version            the tool's version and the loaded module's
@@ -97,7 +117,9 @@ asked for is done), 2 bad options, unknown command, a selection not in the
 scene or an output that is the scene read or another output, 3 the scene
 cannot be read, 4 the module cannot be loaded, 5 an output cannot be written:
 nothing was written (in the rare case of a rename refused after others were
-done, the message and the report list exactly the files written).
+done, the message and the report list exactly the files written), 6 the
+write was refused because it would point bones at weight maps their meshes do
+not have (nothing was written), 8 check found a problem.
 
 Examples:
   marrowlink-sim activate --select Body
@@ -105,6 +127,7 @@ Examples:
   marrowlink-sim rest tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --select WeightTest --write rested.lws
   for f in tests/scenes/*/*.lws; do marrowlink-sim weightmap "$f" --all-objects --write "${f##*/}"; done
   marrowlink-sim activate - --all-objects --write - < tests/scenes/lightwave3D-MCP/WeightTest_rig.lws > activated.lws
+  marrowlink-sim check tests/scenes/*/*.lws --json
 )";
 
 std::string lower(std::string text) {
@@ -117,7 +140,7 @@ bool isCommandName(const std::string &text) {
     static const char *const names[] = {"weightmap",        "activate",           "deactivate",
                                         "pivots",           "rest",               "ozrin_marrowlink",
                                         "ozrin_activatebones", "ozrin_deactivatebones", "ozrin_recordbonepivots",
-                                        "ozrin_restbones"};
+                                        "ozrin_restbones", "check"};
     std::string wanted = lower(text);
     for (const char *name : names)
         if (wanted == name)
@@ -154,6 +177,8 @@ enum : int {
     optionList,
     optionServers,
     optionVersion,
+    optionContent,
+    optionAllowMissingMaps,
 };
 
 constexpr option longOptions[] = {
@@ -176,6 +201,8 @@ constexpr option longOptions[] = {
     {"list", no_argument, nullptr, optionList},
     {"servers", no_argument, nullptr, optionServers},
     {"version", no_argument, nullptr, optionVersion},
+    {"content", required_argument, nullptr, optionContent},
+    {"allow-missing-maps", no_argument, nullptr, optionAllowMissingMaps},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -208,7 +235,18 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         return true;
     }
     if (positional.empty())
-        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest");
+        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest, check");
+    if (lower(positional[0]) == "check") {
+        options.command = "check";
+        options.checkScenes.assign(positional.begin() + 1, positional.end());
+        if (options.checkScenes.empty())
+            return usage("check needs at least one scene file");
+        if (options.inPlace || !options.writePath.empty() || !options.selections.empty() || options.allObjects ||
+            options.allowMissingMaps || !options.formOptions.empty() || options.answer >= 0 ||
+            !options.modulePath.empty())
+            return usage("check reads scenes and object files only: it takes --content and --json");
+        return true;
+    }
     // A second command where a scene goes: say so, rather than that no
     // such file opens.
     for (std::size_t k = 1; k < positional.size(); ++k)
@@ -233,6 +271,11 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
         lower(options.command) != "ozrin_marrowlink")
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");
+    bool weightMap = lower(options.command) == "weightmap" || lower(options.command) == "ozrin_marrowlink";
+    if (options.allowMissingMaps && (!weightMap || options.target().empty()))
+        return usage("--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard");
+    if (!options.contentDir.empty() && (!weightMap || options.scenePath.empty()))
+        return usage("--content tells check and weightmap on a scene file where the object files are");
     if (options.cancel && (options.adjust || options.only || options.normalize))
         return usage("--cancel dismisses the form, so --adjust, --only and --normalize would not reach the module");
     return true;
@@ -322,6 +365,8 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         case optionList: options.listItems = true; break;
         case optionServers: options.listServers = true; break;
         case optionVersion: options.version = true; break;
+        case optionContent: value(options.contentDir); break;
+        case optionAllowMissingMaps: options.allowMissingMaps = true; break;
         default: usage("unknown option '" + std::string(typed) + "'"); break;
         }
     }

@@ -152,9 +152,9 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
         Made entry{output, {}, false, nullptr};
         if (output.option == std::string("--write") || output.option == std::string("--in-place")) {
             if (!patchLwsScene(world.scene, world.host, world.ids, entry.bytes, error, &report.changedLines,
-                               &report.addedLines, &report.refused))
+                               &report.addedLines, &report.refusedValues))
                 return fail(shownName(output.path) + ": " + error +
-                            (report.refused.size() > refusalsNamed ? " (--json lists every one)" : ""));
+                            (report.refusedValues.size() > refusalsNamed ? " (--json lists every one)" : ""));
         } else {
             bool form = output.option == std::string("--form-png");
             const SimCanvas *picture = nullptr;

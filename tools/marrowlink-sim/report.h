@@ -11,6 +11,7 @@
 
 #include "module_loader.h"
 #include "options.h"
+#include "sim/rig_check.h"
 #include "sim/sim_host.h"
 #include "world.h"
 
@@ -57,7 +58,7 @@ struct Report {
     std::string written;            // path written, when a write was asked and done ("-": standard output)
     bool unchanged = false;         // the file already held the changed scene and was left alone
     std::string writeError;         // why a write that was asked was not done
-    std::vector<std::string> refused;  // every value that could not be written, when that was why
+    std::vector<std::string> refusedValues;  // every value that could not be written, when that was why
     // The options form, when the command showed one.
     bool formShown = false;
     std::string formTitle;
@@ -67,6 +68,13 @@ struct Report {
     int aboutPanels = 0;            // About panels the module opened
     std::vector<std::string> pictures;  // pictures written
     int changedLines = 0, addedLines = 0;
+    // The weight-map guard, for a weightmap run on a scene file: the bones the
+    // run pointed at maps their meshes do not have.
+    bool guarded = false;
+    RigCheck check;
+    RigMapGuard guard;
+    bool refused = false;           // a write was asked for and the guard stopped it
+    bool allowed = false;           // it would have, but for --allow-missing-maps
 };
 
 // What stood before the command ran: the bones in scope, in the order the

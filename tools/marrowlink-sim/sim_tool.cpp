@@ -8,11 +8,13 @@
 #include "options.h"
 #include "outputs.h"
 #include "report.h"
+#include "rig_report.h"
 #include "selection.h"
 #include "servers.h"
 #include "simulated_user.h"
 #include "spelling.h"
 #include "text_output.h"
+#include "weight_map_guard.h"
 #include "world.h"
 
 namespace {
@@ -75,6 +77,8 @@ int runSimTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err)
         return refuse(out, err, options, failure);
     if (options.version)
         return printVersions(out, err, options);
+    if (options.command == "check")
+        return runRigCheck(options.checkScenes, options.contentDir, options.json, out, err);
     // Everything that can be refused is refused before the command runs.
     if (!checkOutputs(options, failure))
         return refuse(out, err, options, failure);
@@ -117,8 +121,9 @@ int runSimTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err)
     int result = server->activation(interfaceVersion, host.lookup(), host.genericRecord());
     recordOutcome(report, world, options, before, result);
 
-    if (!saveOutputs(world, options, standardOutput, report, failure)) {
-        // The report of a run whose output could not be saved, then the reason.
+    if (!guardWeightMapRun(world, options, server->name, report, failure) ||
+        !saveOutputs(world, options, standardOutput, report, failure)) {
+        // The report of a run whose write was refused or could not be saved, then the reason.
         report.writeError = failure.message;
         printReport(out, options, report);
         std::fprintf(err, "marrowlink-sim: %s\n", terminalText(failure.message).c_str());

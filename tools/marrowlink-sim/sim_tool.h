@@ -14,6 +14,8 @@ enum : int {
     exitScene = 3,       // the scene file cannot be read
     exitModule = 4,      // the module cannot be loaded or has no such server
     exitWrite = 5,       // an output cannot be written; nothing was written
+    exitRefused = 6,     // the write was refused (it would point bones at missing weight maps); nothing was written
+    exitProblems = 8,    // check: a problem was found in a rig
 };
 
 // Why a step of the run stops it: the exit status and the message for the user.

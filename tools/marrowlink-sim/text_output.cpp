@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "rig_report.h"
 #include "sim/sim_text.h"
 #include "spelling.h"
 
@@ -253,6 +254,8 @@ void printText(std::FILE *out, const Report &report) {
         std::fprintf(out, "  (none)\n");
     else
         printBones(out, report);
+    if (report.guarded)
+        printMapGuard(out, report.check, report.guard, report.refused, report.allowed);
     std::fprintf(out, "\nSelection after  %s%s\n", names(report.selectionAfter).c_str(),
                  report.selectionAfter != report.selectionBefore ? "  (not as it was before)" : "");
     std::string written = report.written == "-" ? "standard output" : report.written;
