@@ -92,6 +92,11 @@ struct Reader {
                 item.object = lastObject;
                 const LwsItem &owner = scene.items[static_cast<std::size_t>(lastObject)];
                 auto boneOrdinal = static_cast<std::uint32_t>(bonesSoFar[lastObject]);
+                if (boneOrdinal > 0xfffu)
+                    return fail(line, "this is bone 4,097 of object '" + owner.name +
+                                          "': an item number has room for 4,096 bones per object (three hex digits), "
+                                          "so ParentItem lines could not name it; move some of the object's bones to "
+                                          "another object");
                 number = boneItemNumber(boneOrdinal, owner.number);
             }
             ++bonesSoFar[item.object];
@@ -436,14 +441,16 @@ struct Reader {
                     std::vector<Word> words = wordsOf(text);
                     if (!words.empty() && !envelopeCounted && isNumericLine(trimmed)) {
                         envelopeCounted = true;
-                    } else if (!words.empty() && wordText(text, words[0]) == "Key" && words.size() >= 3) {
+                    } else if (!words.empty() && wordText(text, words[0]) == "Key") {
                         LwsKey key;
                         key.valueField = {line, 1};
-                        if (parseDouble(wordText(text, words[1]), key.value) &&
-                            parseDouble(wordText(text, words[2]), key.time)) {
-                            LwsItem &target = scene.items[static_cast<std::size_t>(envelopeItem)];
-                            target.channels[envelopeChannel].keys.push_back(key);
-                        }
+                        LwsChannel &channel =
+                            scene.items[static_cast<std::size_t>(envelopeItem)].channels[envelopeChannel];
+                        if (words.size() >= 3 && parseDouble(wordText(text, words[1]), key.value) &&
+                            parseDouble(wordText(text, words[2]), key.time))
+                            channel.keys.push_back(key);
+                        else if (channel.unreadKeyLine < 0)
+                            channel.unreadKeyLine = line;  // its value is unknown: the pose is not given exactly
                     }
                 }
                 continue;

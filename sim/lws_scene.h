@@ -41,6 +41,7 @@ struct LwsChannel {
     bool present = false;
     int line = -1;                  // where the channel's data starts
     std::vector<LwsKey> keys;
+    int unreadKeyLine = -1;         // the first Key line whose value or time is no number; -1 for none
 };
 
 enum LwsBoneKeyword : int {
@@ -147,8 +148,14 @@ bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool
 // direction, pivot rotation and the rotation channels a pivot record zeroed.
 // Lines nothing changed are copied byte for byte; missing bone lines are added
 // where LightWave writes them, with the file's line end. False, with a message
-// naming the bone, when a changed value cannot be written exactly.
-// changedLines and addedLines, when given, count the lines rewritten and added.
+// naming the bone, when a changed value cannot be written exactly: the
+// message names the first few and counts the rest, and refused, when given,
+// gets every one. changedLines and addedLines, when given, count the lines
+// rewritten and added.
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
-                   std::string &error, int *changedLines = nullptr, int *addedLines = nullptr);
+                   std::string &error, int *changedLines = nullptr, int *addedLines = nullptr,
+                   std::vector<std::string> *refused = nullptr);
+
+// How many values a refusal's message names before it counts the rest.
+constexpr std::size_t refusalsNamed = 3;
 

@@ -85,7 +85,7 @@ bool holdsLineEnd(const std::string &text) { return text.find_first_of("\r\n") !
 }  // namespace
 
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
-                   std::string &error, int *changedLines, int *addedLines) {
+                   std::string &error, int *changedLines, int *addedLines, std::vector<std::string> *refusedAll) {
     Patch patch{scene, {}, {}};
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
@@ -184,9 +184,14 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
         }
     }
     if (!refused.empty()) {
+        // A large rig can refuse every bone: name a few, count the rest.
         error = "nothing written: ";
-        for (std::size_t k = 0; k < refused.size(); ++k)
+        for (std::size_t k = 0; k < refused.size() && k < refusalsNamed; ++k)
             error += (k > 0 ? "; " : "") + refused[k];
+        if (refused.size() > refusalsNamed)
+            error += "; and " + std::to_string(refused.size() - refusalsNamed) + " more that cannot be written";
+        if (refusedAll != nullptr)
+            *refusedAll = std::move(refused);
         return false;
     }
     out = patch.assemble();

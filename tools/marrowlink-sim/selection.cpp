@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "sim/sim_text.h"
+#include "spelling.h"
 
 namespace {
 
@@ -36,39 +37,67 @@ std::string quotedList(const std::vector<std::string> &names) {
     return text;
 }
 
+// The items whose run-time ID (as the report's command lines print it) is this text.
+void matchRuntimeId(const SimHost &host, const std::string &text, std::vector<int> &matches) {
+    std::uint64_t value = 0;
+    if (!parseHex(text, value, sizeof(std::uintptr_t) * 2))
+        return;
+    int index = host.indexOf(reinterpret_cast<ItemId>(static_cast<std::uintptr_t>(value)));
+    if (index >= 0)
+        matches.push_back(index);
+}
+
 bool resolveName(const World &world, const std::string &query, ItemId &found, Failure &failure) {
     const SimHost &host = world.host;
+    auto shown = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
     std::vector<int> matches;
+    bool byPath = false;
     if (query.compare(0, 3, "id:") == 0) {
+        std::string digits = query.substr(3);
         std::uint32_t value = 0;
-        if (!parseItemNumber(query.substr(3), value)) {
+        if (digits.size() <= 8 && parseItemNumber(digits, value))
+            for (std::size_t i = 0; i < world.numbers.size(); ++i)
+                if (world.numbers[i] == value)
+                    matches.push_back(static_cast<int>(i));
+        if (matches.empty())
+            matchRuntimeId(host, digits, matches);
+        std::uint64_t anyHex = 0;
+        if (matches.empty() && !parseHex(digits, anyHex, 16)) {
             failure = {exitUsage, "'" + query + "' is not an item number: write id: and eight hex digits"};
             return false;
         }
-        for (std::size_t i = 0; i < world.numbers.size(); ++i)
-            if (world.numbers[i] == value)
-                matches.push_back(static_cast<int>(i));
     } else {
+        // The name as typed, as the text report shows it, as JSON gives it.
+        std::vector<std::string> spellings = bytesForTypedName(query, world.encoding);
         for (std::size_t i = 0; i < host.items.size(); ++i)
-            if (host.items[i].name == query)
+            if (std::find(spellings.begin(), spellings.end(), host.items[i].name) != spellings.end())
                 matches.push_back(static_cast<int>(i));
-        if (matches.empty())
+        if (matches.empty()) {
+            byPath = true;
             for (std::size_t i = 0; i < host.items.size(); ++i)
-                if (host.items[i].type == itemBone && host.pathOf(static_cast<int>(i)) == query)
+                if (host.items[i].type == itemBone &&
+                    std::find(spellings.begin(), spellings.end(), host.pathOf(static_cast<int>(i))) != spellings.end())
                     matches.push_back(static_cast<int>(i));
+        }
+        if (matches.empty())
+            matchRuntimeId(host, query, matches);
     }
     if (matches.size() == 1) {
         found = host.idOf(matches[0]);
         return true;
     }
     if (matches.size() > 1) {
-        std::vector<std::string> names;
+        // A path that repeats too leaves the number: the hint offers only what tells them apart.
+        bool pathsDiffer = false;
         for (int index : matches)
-            names.push_back(host.pathOf(index) + "' (id:" + itemNumberText(world.numbers[static_cast<std::size_t>(index)]) + ")");
+            pathsDiffer = pathsDiffer || host.pathOf(index) != host.pathOf(matches[0]);
         std::string text = "'" + query + "' names " + std::to_string(matches.size()) + " items: ";
-        for (std::size_t k = 0; k < names.size(); ++k)
-            text += (k > 0 ? ", '" : "'") + names[k];
-        failure = {exitUsage, text + "; select one by its path Object/Bone or its id:"};
+        for (std::size_t k = 0; k < matches.size(); ++k)
+            text += (k > 0 ? ", '" : "'") + shown(host.pathOf(matches[k])) + "' (id:" +
+                    itemNumberText(world.numbers[static_cast<std::size_t>(matches[k])]) + ")";
+        failure = {exitUsage, text + (pathsDiffer && !byPath
+                                          ? "; select one by its path Object/Bone or its id:"
+                                          : "; their paths are the same too: select one by its id:")};
         return false;
     }
     // Not there: offer the names that are close.
@@ -96,13 +125,13 @@ bool resolveName(const World &world, const std::string &query, ItemId &found, Fa
     if (!close.empty()) {
         std::vector<std::string> names;
         for (std::size_t k = 0; k < close.size() && k < 6; ++k)
-            names.push_back(close[k].name);
+            names.push_back(shown(close[k].name));
         text += "; close names: " + quotedList(names);
     } else {
         std::vector<std::string> objects;
         for (int index : host.itemsOfType[itemObject])
             if (objects.size() < 8)
-                objects.push_back(host.items[static_cast<std::size_t>(index)].name);
+                objects.push_back(shown(host.items[static_cast<std::size_t>(index)].name));
         text += objects.empty() ? "; the scene has no objects" : "; its objects include " + quotedList(objects);
     }
     failure = {exitUsage, text};
@@ -133,8 +162,10 @@ bool chooseSelection(World &world, const Options &options, Failure &failure) {
         }
         // A Layout selection holds items of one type.
         if (!chosen.empty() && host.item(chosen.front()).type != host.item(id).type) {
-            failure = {exitUsage, "a Layout selection holds items of one type: '" + host.pathOf(chosen.front()) +
-                                      "' is " + typeWordWithArticle(host.item(chosen.front()).type) + ", '" + name + "' is " +
+            failure = {exitUsage, "a Layout selection holds items of one type: '" +
+                                      shownText(host.pathOf(chosen.front()), world.encoding) +
+                                      "' is " + typeWordWithArticle(host.item(chosen.front()).type) + ", '" + name +
+                                      "' is " +
                                       typeWordWithArticle(host.item(id).type)};
             return false;
         }

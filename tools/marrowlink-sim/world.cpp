@@ -87,11 +87,20 @@ void fromSampleRig(World &world) {
     }
 }
 
+// UTF-8 when every name (and weight-map name) of the scene is, else Windows-1252.
+NameEncoding encodingOfNames(const SimHost &host) {
+    for (const SimItem &item : host.items)
+        if (!isUtf8(item.name) || !isUtf8(item.weightMapName))
+            return NameEncoding::windows1252;
+    return NameEncoding::utf8;
+}
+
 }  // namespace
 
 bool buildWorld(World &world, const Options &options, Failure &failure) {
     if (options.scenePath.empty()) {
         fromSampleRig(world);
+        world.encoding = encodingOfNames(world.host);
         return true;
     }
     world.sceneName = options.scenePath == "-" ? "standard input" : options.scenePath;
@@ -105,6 +114,7 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
         return false;
     }
     fromSceneFile(world);
+    world.encoding = encodingOfNames(world.host);
     return true;
 }
 
