@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 
 #include "sim/lws_words.h"
 #include "sim/sim_text.h"
@@ -17,20 +16,20 @@ using namespace lws;
 namespace {
 
 // Object names come from the file name: no folders, no disk, no extension.
-std::string objectNameFromPath(const std::string &path) {
+std::string objectNameFromPath(std::string_view path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < path.size(); ++i)
         if (path[i] == '/' || path[i] == '\\' || path[i] == ':')
             start = i + 1;
-    std::string base = path.substr(start);
+    std::string_view base = path.substr(start);
     std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0)
+    if (dot != std::string_view::npos && dot > 0)
         base = base.substr(0, dot);
-    return base.empty() ? path : base;
+    return std::string(base.empty() ? path : base);
 }
 
 struct BoneKeywordName {
-    const char *keyword;
+    std::string_view keyword;
     LwsBoneKeyword index;
 };
 constexpr BoneKeywordName boneKeywords[] = {
@@ -56,9 +55,13 @@ struct Reader {
     int lastObject = -1;
     int motionItem = -1;            // item whose motion channels follow
     int pendingChannel = -1;        // "Channel n" waits for its "{ Envelope"
-    std::map<int, int> bonesSoFar;  // object index -> bones declared under it
+    std::vector<int> bonesSoFar;    // object index -> bones declared under it
     int declared[4] = {0, 0, 0, 0};  // items declared so far, by type
     bool currentFrameSeen = false;
+    // The words of the line being read, and of the part of it a statement
+    // looks into; both keep their room from line to line.
+    std::vector<Word> words;
+    std::vector<Word> innerWords;
 
     Reader(LwsScene &target, std::string &message) : scene(target), error(message) {}
 
@@ -66,13 +69,19 @@ struct Reader {
         error = "line " + std::to_string(line + 1) + ": " + text;
         return false;
     }
-    const std::string &textOf(int line) const { return scene.lines[static_cast<std::size_t>(line)].text; }
+    std::string_view textOf(int line) const { return scene.lines[static_cast<std::size_t>(line)].text; }
     LwsItem &item() { return scene.items[static_cast<std::size_t>(current)]; }
 
-    bool declare(int line, int type, const std::string &name, bool numbered, std::uint32_t number) {
+    int &bonesOf(int object) {
+        if (static_cast<std::size_t>(object) >= bonesSoFar.size())
+            bonesSoFar.resize(static_cast<std::size_t>(object) + 1, 0);
+        return bonesSoFar[static_cast<std::size_t>(object)];
+    }
+
+    bool declare(int line, int type, std::string name, bool numbered, std::uint32_t number) {
         LwsItem item;
         item.type = type;
-        item.name = name;
+        item.name = std::move(name);
         item.declarationLine = line;
         item.numberFromFile = numbered;
         int index = static_cast<int>(scene.items.size());
@@ -91,10 +100,10 @@ struct Reader {
                     return fail(line, "AddBone comes before any object; a bone needs an object to belong to");
                 item.object = lastObject;
                 const LwsItem &owner = scene.items[static_cast<std::size_t>(lastObject)];
-                auto boneOrdinal = static_cast<std::uint32_t>(bonesSoFar[lastObject]);
+                auto boneOrdinal = static_cast<std::uint32_t>(bonesOf(lastObject));
                 number = boneItemNumber(boneOrdinal, owner.number);
             }
-            ++bonesSoFar[item.object];
+            ++bonesOf(item.object);
         } else if (!numbered) {
             number = itemNumber(type, static_cast<std::uint32_t>(declared[type]));
         }
@@ -119,48 +128,48 @@ struct Reader {
 
     // "[<id>] rest": an ID first from version 4 on, when the first word is
     // one. Eight hex digits of another type's number are an error, not a name.
-    bool splitNumber(int line, const std::string &rest, int type, bool &numbered, std::uint32_t &number,
-                     std::string &after) {
+    bool splitNumber(int line, std::string_view rest, int type, bool &numbered, std::uint32_t &number,
+                     std::string_view &after) {
         numbered = false;
         after = rest;
         if (scene.version < 4)
             return true;
-        std::vector<Word> words = wordsOf(rest);
-        if (words.empty() || words[0].begin != 0)
+        wordsOf(rest, innerWords);
+        if (innerWords.empty() || innerWords[0].begin != 0)
             return true;
         std::uint32_t value;
-        std::string word = wordText(rest, words[0]);
+        std::string_view word = wordAt(rest, innerWords[0]);
         if (!parseItemNumber(word, value))
             return true;
         if (!isItemNumberOf(value, type)) {
             if (word.size() == 8)
-                return fail(line, "item number " + word + " is not the number of a " + typeWord(type));
+                return fail(line, "item number " + std::string(word) + " is not the number of a " + typeWord(type));
             return true;
         }
         numbered = true;
         number = value;
-        after = restAfter(rest, words[0].end);
+        after = restAfter(rest, innerWords[0].end);
         return true;
     }
 
-    bool readVector(int line, const std::string &keyword, const std::vector<Word> &words, SimVector &value) {
-        const std::string &text = textOf(line);
+    bool readVector(int line, std::string_view keyword, SimVector &value) {
+        std::string_view text = textOf(line);
         double v[3];
         if (words.size() < 4)
-            return fail(line, keyword + " needs three numbers");
+            return fail(line, std::string(keyword) + " needs three numbers");
         for (int k = 0; k < 3; ++k)
-            if (!parseDouble(wordText(text, words[static_cast<std::size_t>(k) + 1]), v[k]))
-                return fail(line, keyword + " needs three numbers, found '" +
+            if (!parseDouble(wordAt(text, words[static_cast<std::size_t>(k) + 1]), v[k]))
+                return fail(line, std::string(keyword) + " needs three numbers, found '" +
                                       wordText(text, words[static_cast<std::size_t>(k) + 1]) + "'");
         value = {v[0], v[1], v[2]};
         return true;
     }
 
-    bool readFlag(int line, const std::string &keyword, const std::vector<Word> &words, bool &value) {
-        const std::string &text = textOf(line);
-        std::string word = words.size() > 1 ? wordText(text, words[1]) : "";
+    bool readFlag(int line, std::string_view keyword, bool &value) {
+        std::string_view text = textOf(line);
+        std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
         if (word != "0" && word != "1")
-            return fail(line, keyword + " needs 0 or 1, found '" + word + "'");
+            return fail(line, std::string(keyword) + " needs 0 or 1, found '" + std::string(word) + "'");
         value = word == "1";
         return true;
     }
@@ -169,6 +178,13 @@ struct Reader {
     // Version 1 writes key by key (all channel values, then the frame and
     // spline line); version 2 channel by channel (key count, then one line per
     // key: value, time in seconds, span type and parameters).
+    // Appends keys to the scene's keys as the whole of one channel's.
+    void setKeys(LwsChannel &channel, const std::vector<LwsKey> &keys) {
+        channel.firstKey = static_cast<int>(scene.keys.size());
+        channel.keyCount = static_cast<int>(keys.size());
+        scene.keys.insert(scene.keys.end(), keys.begin(), keys.end());
+    }
+
     bool readOldMotion(int &line, LwsItem &target) {
         int last = static_cast<int>(scene.lines.size()) - 1;
         int start = line;
@@ -176,15 +192,15 @@ struct Reader {
             // 1: read; 0: a statement came first; -1: end of file
             if (line >= last)
                 return -1;
-            std::string trimmed = trimmedStart(textOf(line + 1));
-            if (!isNumericLine(trimmed))
+            if (!isNumericLine(trimmedStart(textOf(line + 1))))
                 return 0;
             ++line;
             numbers.clear();
-            const std::string &text = textOf(line);
-            for (const Word &word : wordsOf(text)) {
+            std::string_view text = textOf(line);
+            wordsOf(text, innerWords);
+            for (const Word &word : innerWords) {
                 double value;
-                if (!parseDouble(wordText(text, word), value))
+                if (!parseDouble(wordAt(text, word), value))
                     return 0;
                 numbers.push_back(value);
             }
@@ -201,35 +217,44 @@ struct Reader {
             return true;  // not the layout we know: read past it as data
         auto channelCount = static_cast<int>(numbers[0]);
         if (scene.version <= 1) {
+            // Key by key: each channel's keys are gathered and kept, as far
+            // as they were read, however the data ends.
+            std::vector<LwsKey> channelKeys[6];
+            auto keep = [&](bool result) {
+                for (int c = 0; c < 6; ++c)
+                    if (!channelKeys[c].empty()) {
+                        LwsChannel &channel = target.channels[c];
+                        channel.present = true;
+                        channel.line = start;
+                        setKeys(channel, channelKeys[c]);
+                    }
+                return result;
+            };
             got = nextNumbers(numbers, field);
             if (got < 0)
                 return truncated();
             if (got == 0 || numbers.size() != 1)
                 return true;
             auto keyCount = static_cast<int>(numbers[0]);
-            std::vector<std::vector<double>> values;
-            std::vector<int> valueLines;
+            std::vector<double> keyValues;
             for (int k = 0; k < keyCount; ++k) {
-                std::vector<double> keyValues;
                 got = nextNumbers(keyValues, field);
                 if (got < 0)
                     return truncated();
                 if (got == 0)
-                    return true;
+                    return keep(true);
                 int valueLine = line;
                 got = nextNumbers(numbers, field);
                 if (got < 0)
                     return truncated();
                 if (got == 0 || numbers.empty())
-                    return true;
-                for (int c = 0; c < 6 && c < channelCount && c < static_cast<int>(keyValues.size()); ++c) {
-                    LwsChannel &channel = target.channels[c];
-                    channel.present = true;
-                    channel.line = start;
-                    channel.keys.push_back({keyValues[static_cast<std::size_t>(c)], numbers[0], {valueLine, c}});
-                }
+                    return keep(true);
+                for (int c = 0; c < 6 && c < channelCount && c < static_cast<int>(keyValues.size()); ++c)
+                    channelKeys[c].push_back({keyValues[static_cast<std::size_t>(c)], numbers[0], {valueLine, c}});
             }
+            keep(true);
         } else {
+            std::vector<LwsKey> keys;
             for (int c = 0; c < channelCount; ++c) {
                 got = nextNumbers(numbers, field);
                 if (got < 0)
@@ -238,7 +263,7 @@ struct Reader {
                     return true;
                 auto keyCount = static_cast<int>(numbers[0]);
                 int countLine = line;
-                std::vector<LwsKey> keys;
+                keys.clear();
                 for (int k = 0; k < keyCount; ++k) {
                     got = nextNumbers(numbers, field);
                     if (got < 0)
@@ -251,7 +276,7 @@ struct Reader {
                     LwsChannel &channel = target.channels[c];
                     channel.present = true;
                     channel.line = countLine;
-                    channel.keys = std::move(keys);
+                    setKeys(channel, keys);
                 }
             }
         }
@@ -259,15 +284,15 @@ struct Reader {
         return true;
     }
 
+    // A line that is not blank, data or a block: its words are in words.
     bool statement(int &line) {
-        const std::string &text = textOf(line);
-        std::vector<Word> words = wordsOf(text);
-        std::string keyword = wordText(text, words[0]);
-        std::string rest = restAfter(text, words[0].end);
+        std::string_view text = textOf(line);
+        std::string_view keyword = wordAt(text, words[0]);
+        std::string_view rest = restAfter(text, words[0].end);
 
         if (keyword == "Channel") {
             long channel;
-            pendingChannel = words.size() > 1 && parseInteger(wordText(text, words[1]), channel) && motionItem >= 0 &&
+            pendingChannel = words.size() > 1 && parseInteger(wordAt(text, words[1]), channel) && motionItem >= 0 &&
                                      motionItem == current
                                  ? static_cast<int>(channel)
                                  : -1;
@@ -278,9 +303,9 @@ struct Reader {
         // Declarations.
         bool numbered;
         std::uint32_t number = 0;
-        std::string after;
+        std::string_view after;
         if (keyword == "LoadObjectLayer") {
-            std::string layerRest = words.size() > 1 ? restAfter(text, words[1].end) : "";
+            std::string_view layerRest = words.size() > 1 ? restAfter(text, words[1].end) : std::string_view();
             return splitNumber(line, layerRest, itemObject, numbered, number, after) &&
                    declare(line, itemObject, objectNameFromPath(after), numbered, number);
         }
@@ -290,7 +315,7 @@ struct Reader {
         }
         if (keyword == "AddNullObject") {
             return splitNumber(line, rest, itemObject, numbered, number, after) &&
-                   declare(line, itemObject, after.empty() ? "Null" : after, numbered, number);
+                   declare(line, itemObject, after.empty() ? "Null" : std::string(after), numbered, number);
         }
         if (keyword == "AddLight") {
             return splitNumber(line, rest, itemLight, numbered, number, after) &&
@@ -313,7 +338,7 @@ struct Reader {
         // Scene settings.
         if (keyword == "FramesPerSecond" || keyword == "CurrentFrame" || keyword == "FirstFrame") {
             double value;
-            if (words.size() > 1 && parseDouble(wordText(text, words[1]), value)) {
+            if (words.size() > 1 && parseDouble(wordAt(text, words[1]), value)) {
                 if (keyword == "FramesPerSecond" && value > 0)
                     scene.framesPerSecond = value;
                 else if (keyword == "CurrentFrame")
@@ -325,7 +350,7 @@ struct Reader {
         }
         if (keyword == "CurrentObject") {
             long value;
-            if (words.size() > 1 && parseInteger(wordText(text, words[1]), value) && value >= 0)
+            if (words.size() > 1 && parseInteger(wordAt(text, words[1]), value) && value >= 0)
                 scene.currentObject = static_cast<int>(value);
             return true;
         }
@@ -342,14 +367,14 @@ struct Reader {
                 case lwsBoneName:
                     target.name = rest;
                     return true;
-                case lwsBoneActive: return readFlag(line, keyword, words, target.active);
-                case lwsBoneRestPosition: return readVector(line, keyword, words, target.restPosition);
-                case lwsBoneRestDirection: return readVector(line, keyword, words, target.restDirection);
+                case lwsBoneActive: return readFlag(line, keyword, target.active);
+                case lwsBoneRestPosition: return readVector(line, keyword, target.restPosition);
+                case lwsBoneRestDirection: return readVector(line, keyword, target.restDirection);
                 case lwsBoneWeightMapName:
                     target.weightMapName = rest;
                     return true;
-                case lwsBoneWeightMapOnly: return readFlag(line, keyword, words, target.weightMapOnly);
-                case lwsBoneNormalization: return readFlag(line, keyword, words, target.normalization);
+                case lwsBoneWeightMapOnly: return readFlag(line, keyword, target.weightMapOnly);
+                case lwsBoneNormalization: return readFlag(line, keyword, target.normalization);
                 default: return true;
                 }
             }
@@ -359,18 +384,18 @@ struct Reader {
             return true;
         }
         if (keyword == "ParentItem") {
-            std::string word = words.size() > 1 ? wordText(text, words[1]) : "";
+            std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
             if (!parseItemNumber(word, target.parentNumber))
-                return fail(line, "ParentItem needs an item number, found '" + word + "'");
+                return fail(line, "ParentItem needs an item number, found '" + std::string(word) + "'");
             target.parentLine = line;
             target.parentByOrdinal = false;
             return true;
         }
         if (keyword == "ParentObject" && scene.version <= 2) {
             long ordinal;
-            std::string word = words.size() > 1 ? wordText(text, words[1]) : "";
+            std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
             if (!parseInteger(word, ordinal) || ordinal < 0 || ordinal > 0x0fffffff)
-                return fail(line, "ParentObject needs an object number, found '" + word + "'");
+                return fail(line, "ParentObject needs an object number, found '" + std::string(word) + "'");
             if (ordinal > 0) {
                 target.parentLine = line;
                 target.parentByOrdinal = true;
@@ -384,7 +409,7 @@ struct Reader {
         }
         if (keyword == "PivotRotation") {
             target.pivotRotationLine = line;
-            return readVector(line, keyword, words, target.pivotRotation);
+            return readVector(line, keyword, target.pivotRotation);
         }
         if (keyword == "ObjectMotion" || keyword == "BoneMotion" || keyword == "LightMotion" ||
             keyword == "CameraMotion") {
@@ -407,9 +432,9 @@ struct Reader {
         int envelopeItem = -1, envelopeChannel = -1;
         bool envelopeCounted = false;
         for (int line = 2; line < count; ++line) {
-            const std::string &text = textOf(line);
-            std::string trimmed = trimmedStart(text);
-            bool opens = trimmed == "{" || trimmed.compare(0, 2, "{ ") == 0;
+            std::string_view text = textOf(line);
+            std::string_view trimmed = trimmedStart(text);
+            bool opens = trimmed == "{" || trimmed.starts_with("{ ");
             bool closes = trimmed == "}";
             if (pluginLine >= 0) {
                 // A plug-in's body is its own: nothing in it is a statement of ours.
@@ -417,10 +442,10 @@ struct Reader {
                     ++pluginDepth;
                 else if (closes && pluginDepth > 0)
                     --pluginDepth;
-                else if (pluginDepth == 0 && (trimmed == "EndPlugin" || trimmed.compare(0, 10, "EndPlugin ") == 0)) {
+                else if (pluginDepth == 0 && (trimmed == "EndPlugin" || trimmed.starts_with("EndPlugin "))) {
                     if (--pluginNesting == 0)
                         pluginLine = -1;
-                } else if (pluginDepth == 0 && trimmed.compare(0, 7, "Plugin ") == 0)
+                } else if (pluginDepth == 0 && trimmed.starts_with("Plugin "))
                     ++pluginNesting;
                 continue;
             }
@@ -432,17 +457,19 @@ struct Reader {
                         scene.items[static_cast<std::size_t>(envelopeItem)].motionEndLine = line;
                         envelopeItem = -1;
                     }
-                } else if (envelopeItem >= 0 && depth == 1) {
-                    std::vector<Word> words = wordsOf(text);
-                    if (!words.empty() && !envelopeCounted && isNumericLine(trimmed)) {
+                } else if (envelopeItem >= 0 && depth == 1 && !trimmed.empty()) {
+                    // The key count, then "Key value time ..." lines; a line
+                    // has words exactly when its trimmed text is not empty.
+                    if (!envelopeCounted && isNumericLine(trimmed)) {
                         envelopeCounted = true;
-                    } else if (!words.empty() && wordText(text, words[0]) == "Key" && words.size() >= 3) {
+                    } else if (trimmed.starts_with("Key") && (trimmed.size() == 3 || isBlank(trimmed[3]))) {
+                        wordsOf(text, words);
                         LwsKey key;
                         key.valueField = {line, 1};
-                        if (parseDouble(wordText(text, words[1]), key.value) &&
-                            parseDouble(wordText(text, words[2]), key.time)) {
-                            LwsItem &target = scene.items[static_cast<std::size_t>(envelopeItem)];
-                            target.channels[envelopeChannel].keys.push_back(key);
+                        if (words.size() >= 3 && parseDouble(wordAt(text, words[1]), key.value) &&
+                            parseDouble(wordAt(text, words[2]), key.time)) {
+                            scene.keys.push_back(key);
+                            ++scene.items[static_cast<std::size_t>(envelopeItem)].channels[envelopeChannel].keyCount;
                         }
                     }
                 }
@@ -453,24 +480,26 @@ struct Reader {
             if (opens) {
                 depth = 1;
                 blockLine = line;
-                std::vector<Word> words = wordsOf(text);
-                if (pendingChannel >= 0 && pendingChannel < 6 && words.size() >= 2 &&
-                    wordText(text, words[1]) == "Envelope") {
-                    envelopeItem = current;
-                    envelopeChannel = pendingChannel;
-                    envelopeCounted = false;
-                    LwsChannel &channel = item().channels[envelopeChannel];
-                    channel = LwsChannel{};
-                    channel.present = true;
-                    channel.line = line;
-                    item().motionEndLine = line;
+                if (pendingChannel >= 0 && pendingChannel < 6) {
+                    wordsOf(text, words);
+                    if (words.size() >= 2 && wordAt(text, words[1]) == "Envelope") {
+                        envelopeItem = current;
+                        envelopeChannel = pendingChannel;
+                        envelopeCounted = false;
+                        LwsChannel &channel = item().channels[envelopeChannel];
+                        channel = LwsChannel{};
+                        channel.present = true;
+                        channel.line = line;
+                        channel.firstKey = static_cast<int>(scene.keys.size());
+                        item().motionEndLine = line;
+                    }
                 }
                 pendingChannel = -1;
                 continue;
             }
             if (closes)
                 return fail(line, "'}' closes a block that was never opened");
-            if (trimmed.compare(0, 7, "Plugin ") == 0 || trimmed == "Plugin") {
+            if (trimmed.starts_with("Plugin ") || trimmed == "Plugin") {
                 pluginLine = line;
                 pluginDepth = 0;
                 pluginNesting = 1;
@@ -479,6 +508,7 @@ struct Reader {
             }
             if (isNumericLine(trimmed))
                 continue;  // data of a statement we do not read
+            wordsOf(text, words);
             if (!statement(line))
                 return false;
         }
@@ -507,8 +537,9 @@ struct Reader {
         // a walk down the hierarchy would never reach the items in it.
         int count = static_cast<int>(scene.items.size());
         std::vector<char> state(scene.items.size(), 0);  // 0 unseen, 1 on the current path, 2 reaches the top
+        std::vector<int> path;
         for (int start = 0; start < count; ++start) {
-            std::vector<int> path;
+            path.clear();
             int at = start;
             while (at >= 0 && state[static_cast<std::size_t>(at)] == 0) {
                 state[static_cast<std::size_t>(at)] = 1;
@@ -536,48 +567,62 @@ struct Reader {
 
 }  // namespace
 
-bool readLwsScene(const std::string &text, LwsScene &scene, std::string &error) {
-    scene = LwsScene{};
-    scene.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+namespace {
+
+// Where each line starts; dominantEnd from the line ends most lines use.
+void splitLines(LwsScene &scene) {
+    const std::string &text = scene.lines.text;
+    const char *begin = text.data();
+    const std::size_t size = text.size();
+    std::vector<std::uint32_t> &starts = scene.lines.starts;
+    starts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
-    int crlf = 0, lf = 0;
-    while (start < text.size()) {
-        std::size_t newline = text.find('\n', start);
-        LwsLine line;
-        if (newline == std::string::npos) {
-            line.text = text.substr(start);
-            start = text.size();
-        } else {
-            line.text = text.substr(start, newline - start);
-            line.end = "\n";
-            start = newline + 1;
-        }
-        if (!line.end.empty() && !line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
-            line.end = "\r\n";
+    std::size_t crlf = 0, lf = 0;
+    while (start < size) {
+        starts.push_back(static_cast<std::uint32_t>(start));
+        const void *found = std::memchr(begin + start, '\n', size - start);
+        if (found == nullptr)
+            break;
+        auto newline = static_cast<std::size_t>(static_cast<const char *>(found) - begin);
+        if (newline > start && text[newline - 1] == '\r')
             ++crlf;
-        } else if (!line.end.empty()) {
+        else
             ++lf;
-        }
-        scene.lines.push_back(std::move(line));
+        start = newline + 1;
     }
     scene.dominantEnd = crlf > lf ? "\r\n" : "\n";
+}
 
-    std::string first = scene.lines.empty() ? "" : scene.lines[0].text;
-    if (first.size() >= 3 && first.compare(0, 3, "\xef\xbb\xbf") == 0)
-        first = first.substr(3);
-    while (!first.empty() && isBlank(first.back()))
-        first.pop_back();
-    if (first != "LWSC") {
+// The line without its trailing blanks.
+std::string_view trimmedEnd(std::string_view text) {
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+bool readLwsScene(std::string text, LwsScene &scene, std::string &error) {
+    scene = LwsScene{};
+    if (text.size() > LwsLines::maxText) {
+        error = "the scene is " + std::to_string(text.size() >> 20) +
+                " MB, larger than the 2048 MB this reader holds";
+        return false;
+    }
+    scene.lines.text = std::move(text);
+    splitLines(scene);
+
+    std::string_view first = scene.lines.empty() ? std::string_view() : scene.lines[0].text;
+    if (first.starts_with("\xef\xbb\xbf"))
+        first.remove_prefix(3);
+    if (trimmedEnd(first) != "LWSC") {
         error = "not a LightWave scene: the first line is not \"LWSC\"";
         return false;
     }
-    std::string second = scene.lines.size() > 1 ? scene.lines[1].text : "";
-    while (!second.empty() && isBlank(second.back()))
-        second.pop_back();
+    std::string_view second = trimmedEnd(scene.lines.size() > 1 ? scene.lines[1].text : std::string_view());
     long version;
     if (!parseInteger(trimmedStart(second), version)) {
-        error = "not a LightWave scene: line 2 should hold the format version, found '" + second + "'";
+        error = "not a LightWave scene: line 2 should hold the format version, found '" + std::string(second) + "'";
         return false;
     }
     if (version != 1 && version != 2 && version != 3 && version != 4 && version != 5 && version != 8) {
@@ -590,19 +635,26 @@ bool readLwsScene(const std::string &text, LwsScene &scene, std::string &error) 
     return reader.run();
 }
 
+// The file is read once into the text the scene keeps: no stream of a copy.
 bool loadLwsFile(const std::string &path, LwsScene &scene, std::string &error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
+    std::string content;
+    std::error_code sizeError;
+    std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size <= LwsLines::maxText)
+        content.reserve(static_cast<std::size_t>(size));
+    char chunk[1 << 16];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+        content.append(chunk, static_cast<std::size_t>(file.gcount()));
     if (file.bad()) {
         error = "cannot read '" + path + "'";
         return false;
     }
-    if (!readLwsScene(content.str(), scene, error)) {
+    if (!readLwsScene(std::move(content), scene, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -6,6 +6,19 @@
 
 #include "sim/lws_words.h"
 
+LwsLine LwsLines::operator[](std::size_t index) const {
+    std::string_view all = text;
+    std::size_t begin = starts[index];
+    std::size_t next = index + 1 < starts.size() ? starts[index + 1] : all.size();
+    std::size_t end = next;
+    if (end > begin && all[end - 1] == '\n') {
+        --end;
+        if (end > begin && all[end - 1] == '\r')
+            --end;
+    }
+    return {all.substr(begin, end - begin), all.substr(end, next - end)};
+}
+
 int LwsScene::count(int type) const {
     int n = 0;
     for (const LwsItem &item : items)
@@ -29,23 +42,24 @@ LwsPoseValue LwsScene::poseValue(const LwsItem &item, int channel) const {
     LwsPoseValue pose;
     const LwsChannel &data = item.channels[channel];
     static const char *const channelNames[] = {"X", "Y", "Z", "heading", "pitch", "bank"};
-    std::string name = std::string("its ") + channelNames[channel] + " channel";
-    if (!data.present || data.keys.empty()) {
-        pose.why = name + (data.present ? " has no key" : " is missing");
+    auto name = [&] { return std::string("its ") + channelNames[channel] + " channel"; };
+    if (!data.present || data.keyCount == 0) {
+        pose.why = name() + (data.present ? " has no key" : " is missing");
         return pose;
     }
     const LwsKey *chosen = nullptr;
-    if (data.keys.size() == 1) {
-        chosen = &data.keys.front();
+    const LwsKey *first = keysOf(data);
+    if (data.keyCount == 1) {
+        chosen = first;
     } else {
-        for (const LwsKey &key : data.keys) {
-            double frame = version <= 1 ? key.time : key.time * framesPerSecond;
+        for (const LwsKey *key = first; key != first + data.keyCount; ++key) {
+            double frame = version <= 1 ? key->time : key->time * framesPerSecond;
             if (std::fabs(frame - currentFrame) < 1e-3)
-                chosen = &key;
+                chosen = key;
         }
     }
     if (chosen == nullptr) {
-        pose.why = name + " has " + std::to_string(data.keys.size()) + " keys and none at the current frame " +
+        pose.why = name() + " has " + std::to_string(data.keyCount) + " keys and none at the current frame " +
                    lws::formatNumber(currentFrame) + "; the value between keys is not read";
         return pose;
     }

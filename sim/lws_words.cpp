@@ -10,29 +10,35 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 }  // namespace
 
-std::vector<Word> wordsOf(const std::string &text) {
-    std::vector<Word> words;
+void wordsOf(std::string_view text, std::vector<Word> &words) {
+    words.clear();
     std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i]))
+    const std::size_t size = text.size();
+    while (i < size) {
+        while (i < size && isBlank(text[i]))
             ++i;
-        if (i == text.size())
+        if (i == size)
             break;
         std::size_t begin = i;
-        while (i < text.size() && !isBlank(text[i]))
+        while (i < size && !isBlank(text[i]))
             ++i;
         words.push_back({begin, i});
     }
+}
+
+std::vector<Word> wordsOf(std::string_view text) {
+    std::vector<Word> words;
+    wordsOf(text, words);
     return words;
 }
 
-std::string restAfter(const std::string &text, std::size_t end) {
+std::string_view restAfter(std::string_view text, std::size_t end) {
     if (end < text.size() && isBlank(text[end]))
         return text.substr(end + 1);
-    return "";
+    return {};
 }
 
-bool parseDouble(const std::string &text, double &value) {
+bool parseDouble(std::string_view text, double &value) {
     const char *first = text.data();
     const char *last = first + text.size();
     if (first != last && *first == '+')
@@ -41,7 +47,7 @@ bool parseDouble(const std::string &text, double &value) {
     return ec == std::errc() && ptr == last && std::isfinite(value);
 }
 
-bool parseInteger(const std::string &text, long &value) {
+bool parseInteger(std::string_view text, long &value) {
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && ptr == text.data() + text.size();
 }
@@ -68,20 +74,19 @@ std::string formatFloat(double value) {
     return std::string(text, ptr);
 }
 
-bool isNumericLine(const std::string &trimmed) {
+bool isNumericLine(std::string_view trimmed) {
     if (trimmed.empty())
         return false;
     char c = trimmed[0];
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
-std::string trimmedStart(const std::string &text) {
+std::string_view trimmedStart(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
         ++i;
     return text.substr(i);
 }
-
 
 double toDegrees(const LwsScene &scene, double value) {
     return scene.channelAnglesInDegrees() ? value : value * 180.0 / pi;
