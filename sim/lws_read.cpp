@@ -3,10 +3,15 @@
 #include "sim/lws_scene.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "sim/lws_words.h"
 #include "sim/sim_text.h"
@@ -28,22 +33,126 @@ std::string objectNameFromPath(std::string_view path) {
     return std::string(base.empty() ? path : base);
 }
 
+// The keywords the reader acts on; any other keyword's line is read past.
+enum Statement : int {
+    stOther,
+    stAddBone,
+    stAddCamera,
+    stAddLight,
+    stAddNullObject,
+    stBoneMotion,
+    stCameraMotion,
+    stCameraName,
+    stChannel,
+    stCurrentFrame,
+    stCurrentObject,
+    stFirstFrame,
+    stFramesPerSecond,
+    stLightMotion,
+    stLightName,
+    stLoadObject,
+    stLoadObjectLayer,
+    stObjectMotion,
+    stParentItem,
+    stParentObject,
+    stPivotPosition,
+    stPivotRotation,
+    stShowCamera,
+    stBoneName,
+    stShowBone,
+    stItemLock,
+    stSchematicPosition,
+    stBoneActive,
+    stBoneRestPosition,
+    stBoneRestDirection,
+    stBoneRestLength,
+    stBoneWeightMapName,
+    stBoneWeightMapOnly,
+    stBoneNormalization,
+};
+constexpr std::pair<std::string_view, Statement> statementNames[] = {
+    {"AddBone", stAddBone},
+    {"AddCamera", stAddCamera},
+    {"AddLight", stAddLight},
+    {"AddNullObject", stAddNullObject},
+    {"BoneMotion", stBoneMotion},
+    {"CameraMotion", stCameraMotion},
+    {"CameraName", stCameraName},
+    {"Channel", stChannel},
+    {"CurrentFrame", stCurrentFrame},
+    {"CurrentObject", stCurrentObject},
+    {"FirstFrame", stFirstFrame},
+    {"FramesPerSecond", stFramesPerSecond},
+    {"LightMotion", stLightMotion},
+    {"LightName", stLightName},
+    {"LoadObject", stLoadObject},
+    {"LoadObjectLayer", stLoadObjectLayer},
+    {"ObjectMotion", stObjectMotion},
+    {"ParentItem", stParentItem},
+    {"ParentObject", stParentObject},
+    {"PivotPosition", stPivotPosition},
+    {"PivotRotation", stPivotRotation},
+    {"ShowCamera", stShowCamera},
+    {"BoneName", stBoneName},
+    {"ShowBone", stShowBone},
+    {"ItemLock", stItemLock},
+    {"SchematicPosition", stSchematicPosition},
+    {"BoneActive", stBoneActive},
+    {"BoneRestPosition", stBoneRestPosition},
+    {"BoneRestDirection", stBoneRestDirection},
+    {"BoneRestLength", stBoneRestLength},
+    {"BoneWeightMapName", stBoneWeightMapName},
+    {"BoneWeightMapOnly", stBoneWeightMapOnly},
+    {"BoneNormalization", stBoneNormalization},
+};
+
+// The names by length, and where the names of each length start: a keyword
+// is compared with the few names of its own length.
+constexpr std::size_t longestStatement = 17;
+constexpr auto statementsByLength = [] {
+    std::array<std::pair<std::string_view, Statement>, std::size(statementNames)> sorted{};
+    std::copy(std::begin(statementNames), std::end(statementNames), sorted.begin());
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first.size() < b.first.size(); });
+    return sorted;
+}();
+constexpr auto statementsOfLength = [] {
+    std::array<std::size_t, longestStatement + 2> first{};
+    for (std::size_t length = 0; length < first.size(); ++length)
+        first[length] = static_cast<std::size_t>(
+            std::find_if(statementsByLength.begin(), statementsByLength.end(),
+                         [&](const auto &entry) { return entry.first.size() >= length; }) -
+            statementsByLength.begin());
+    return first;
+}();
+static_assert(statementsByLength.back().first.size() == longestStatement);
+
+Statement statementOf(std::string_view keyword) {
+    if (keyword.size() > longestStatement)
+        return stOther;
+    for (std::size_t i = statementsOfLength[keyword.size()]; i < statementsOfLength[keyword.size() + 1]; ++i) {
+        const auto &[name, kind] = statementsByLength[i];
+        if (name[0] == keyword[0] && name == keyword)
+            return kind;
+    }
+    return stOther;
+}
+
 struct BoneKeywordName {
-    std::string_view keyword;
+    Statement kind;
     LwsBoneKeyword index;
 };
 constexpr BoneKeywordName boneKeywords[] = {
-    {"BoneName", lwsBoneName},
-    {"ShowBone", lwsShowBone},
-    {"ItemLock", lwsItemLock},
-    {"SchematicPosition", lwsSchematicPosition},
-    {"BoneActive", lwsBoneActive},
-    {"BoneRestPosition", lwsBoneRestPosition},
-    {"BoneRestDirection", lwsBoneRestDirection},
-    {"BoneRestLength", lwsBoneRestLength},
-    {"BoneWeightMapName", lwsBoneWeightMapName},
-    {"BoneWeightMapOnly", lwsBoneWeightMapOnly},
-    {"BoneNormalization", lwsBoneNormalization},
+    {stBoneName, lwsBoneName},
+    {stShowBone, lwsShowBone},
+    {stItemLock, lwsItemLock},
+    {stSchematicPosition, lwsSchematicPosition},
+    {stBoneActive, lwsBoneActive},
+    {stBoneRestPosition, lwsBoneRestPosition},
+    {stBoneRestDirection, lwsBoneRestDirection},
+    {stBoneRestLength, lwsBoneRestLength},
+    {stBoneWeightMapName, lwsBoneWeightMapName},
+    {stBoneWeightMapOnly, lwsBoneWeightMapOnly},
+    {stBoneNormalization, lwsBoneNormalization},
 };
 
 // ---- the reader ----
@@ -59,7 +168,9 @@ struct Reader {
     int declared[4] = {0, 0, 0, 0};  // items declared so far, by type
     bool currentFrameSeen = false;
     // The words of the line being read, and of the part of it a statement
-    // looks into; both keep their room from line to line.
+    // looks into; both keep their room from line to line. No statement looks
+    // past the fourth word of its line, nor a key past the third.
+    static constexpr std::size_t statementWords = 4, keyWords = 3;
     std::vector<Word> words;
     std::vector<Word> innerWords;
 
@@ -134,7 +245,7 @@ struct Reader {
         after = rest;
         if (scene.version < 4)
             return true;
-        wordsOf(rest, innerWords);
+        wordsOf(rest, innerWords, 1);
         if (innerWords.empty() || innerWords[0].begin != 0)
             return true;
         std::uint32_t value;
@@ -154,6 +265,7 @@ struct Reader {
 
     bool readVector(int line, std::string_view keyword, SimVector &value) {
         std::string_view text = textOf(line);
+        wordsAfterKeyword(text);
         double v[3];
         if (words.size() < 4)
             return fail(line, std::string(keyword) + " needs three numbers");
@@ -167,6 +279,7 @@ struct Reader {
 
     bool readFlag(int line, std::string_view keyword, bool &value) {
         std::string_view text = textOf(line);
+        wordsAfterKeyword(text);
         std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
         if (word != "0" && word != "1")
             return fail(line, std::string(keyword) + " needs 0 or 1, found '" + std::string(word) + "'");
@@ -284,13 +397,19 @@ struct Reader {
         return true;
     }
 
-    // A line that is not blank, data or a block: its words are in words.
+    // The words of a statement's line after its keyword, for the statements
+    // that read them: most read none, or only the rest of the line.
+    void wordsAfterKeyword(std::string_view text) { wordsOf(text, words, statementWords); }
+
+    // A line that is not blank, data or a block: its keyword is words[0].
     bool statement(int &line) {
         std::string_view text = textOf(line);
         std::string_view keyword = wordAt(text, words[0]);
         std::string_view rest = restAfter(text, words[0].end);
+        Statement kind = statementOf(keyword);
 
-        if (keyword == "Channel") {
+        if (kind == stChannel) {
+            wordsAfterKeyword(text);
             long channel;
             pendingChannel = words.size() > 1 && parseInteger(wordAt(text, words[1]), channel) && motionItem >= 0 &&
                                      motionItem == current
@@ -299,56 +418,61 @@ struct Reader {
             return true;
         }
         pendingChannel = -1;
+        if (kind == stOther)
+            return true;  // a keyword this reader does not read
 
         // Declarations.
         bool numbered;
         std::uint32_t number = 0;
         std::string_view after;
-        if (keyword == "LoadObjectLayer") {
+        if (kind == stLoadObjectLayer) {
+            wordsAfterKeyword(text);
             std::string_view layerRest = words.size() > 1 ? restAfter(text, words[1].end) : std::string_view();
             return splitNumber(line, layerRest, itemObject, numbered, number, after) &&
                    declare(line, itemObject, objectNameFromPath(after), numbered, number);
         }
-        if (keyword == "LoadObject") {
+        if (kind == stLoadObject) {
             return splitNumber(line, rest, itemObject, numbered, number, after) &&
                    declare(line, itemObject, objectNameFromPath(after), numbered, number);
         }
-        if (keyword == "AddNullObject") {
+        if (kind == stAddNullObject) {
             return splitNumber(line, rest, itemObject, numbered, number, after) &&
                    declare(line, itemObject, after.empty() ? "Null" : std::string(after), numbered, number);
         }
-        if (keyword == "AddLight") {
+        if (kind == stAddLight) {
             return splitNumber(line, rest, itemLight, numbered, number, after) &&
                    declare(line, itemLight, "Light", numbered, number);
         }
-        if (keyword == "AddCamera") {
+        if (kind == stAddCamera) {
             return splitNumber(line, rest, itemCamera, numbered, number, after) &&
                    declare(line, itemCamera, "Camera", numbered, number);
         }
-        if (keyword == "AddBone") {
+        if (kind == stAddBone) {
             return splitNumber(line, rest, itemBone, numbered, number, after) &&
                    declare(line, itemBone, "Bone", numbered, number);
         }
         // Version 1 has one camera and no AddCamera: its section starts at
         // the first camera statement.
-        if (scene.version <= 1 && (keyword == "ShowCamera" || keyword == "CameraMotion") &&
+        if (scene.version <= 1 && (kind == stShowCamera || kind == stCameraMotion) &&
             declared[itemCamera] == 0 && !declare(line, itemCamera, "Camera", false, 0))
             return false;
 
         // Scene settings.
-        if (keyword == "FramesPerSecond" || keyword == "CurrentFrame" || keyword == "FirstFrame") {
+        if (kind == stFramesPerSecond || kind == stCurrentFrame || kind == stFirstFrame) {
+            wordsAfterKeyword(text);
             double value;
             if (words.size() > 1 && parseDouble(wordAt(text, words[1]), value)) {
-                if (keyword == "FramesPerSecond" && value > 0)
+                if (kind == stFramesPerSecond && value > 0)
                     scene.framesPerSecond = value;
-                else if (keyword == "CurrentFrame")
+                else if (kind == stCurrentFrame)
                     currentFrameSeen = true, scene.currentFrame = value;
-                else if (keyword == "FirstFrame" && !currentFrameSeen)
+                else if (kind == stFirstFrame && !currentFrameSeen)
                     scene.currentFrame = value;
             }
             return true;
         }
-        if (keyword == "CurrentObject") {
+        if (kind == stCurrentObject) {
+            wordsAfterKeyword(text);
             long value;
             if (words.size() > 1 && parseInteger(wordAt(text, words[1]), value) && value >= 0)
                 scene.currentObject = static_cast<int>(value);
@@ -360,7 +484,7 @@ struct Reader {
         LwsItem &target = item();
         if (target.type == itemBone)
             for (const BoneKeywordName &entry : boneKeywords) {
-                if (keyword != entry.keyword)
+                if (kind != entry.kind)
                     continue;
                 target.keywordLines[entry.index] = line;
                 switch (entry.index) {
@@ -378,12 +502,13 @@ struct Reader {
                 default: return true;
                 }
             }
-        if ((keyword == "LightName" && target.type == itemLight) ||
-            (keyword == "CameraName" && target.type == itemCamera)) {
+        if ((kind == stLightName && target.type == itemLight) ||
+            (kind == stCameraName && target.type == itemCamera)) {
             target.name = rest;
             return true;
         }
-        if (keyword == "ParentItem") {
+        if (kind == stParentItem) {
+            wordsAfterKeyword(text);
             std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
             if (!parseItemNumber(word, target.parentNumber))
                 return fail(line, "ParentItem needs an item number, found '" + std::string(word) + "'");
@@ -391,7 +516,8 @@ struct Reader {
             target.parentByOrdinal = false;
             return true;
         }
-        if (keyword == "ParentObject" && scene.version <= 2) {
+        if (kind == stParentObject && scene.version <= 2) {
+            wordsAfterKeyword(text);
             long ordinal;
             std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
             if (!parseInteger(word, ordinal) || ordinal < 0 || ordinal > 0x0fffffff)
@@ -403,16 +529,16 @@ struct Reader {
             }
             return true;
         }
-        if (keyword == "PivotPosition") {
+        if (kind == stPivotPosition) {
             target.pivotPositionLine = line;
             return true;
         }
-        if (keyword == "PivotRotation") {
+        if (kind == stPivotRotation) {
             target.pivotRotationLine = line;
             return readVector(line, keyword, target.pivotRotation);
         }
-        if (keyword == "ObjectMotion" || keyword == "BoneMotion" || keyword == "LightMotion" ||
-            keyword == "CameraMotion") {
+        if (kind == stObjectMotion || kind == stBoneMotion || kind == stLightMotion ||
+            kind == stCameraMotion) {
             target.motionLine = line;
             target.motionEndLine = line;
             for (LwsChannel &channel : target.channels)
@@ -463,7 +589,7 @@ struct Reader {
                     if (!envelopeCounted && isNumericLine(trimmed)) {
                         envelopeCounted = true;
                     } else if (trimmed.starts_with("Key") && (trimmed.size() == 3 || isBlank(trimmed[3]))) {
-                        wordsOf(text, words);
+                        wordsOf(text, words, keyWords);
                         LwsKey key;
                         key.valueField = {line, 1};
                         if (words.size() >= 3 && parseDouble(wordAt(text, words[1]), key.value) &&
@@ -508,7 +634,7 @@ struct Reader {
             }
             if (isNumericLine(trimmed))
                 continue;  // data of a statement we do not read
-            wordsOf(text, words);
+            wordsOf(text, words, 1);
             if (!statement(line))
                 return false;
         }
@@ -569,27 +695,51 @@ struct Reader {
 
 namespace {
 
+// Bit 7 of a byte of the result is set exactly where the byte of word is a
+// '\n' (no carry runs from one byte into the next).
+std::uint64_t newlineBytes(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
+    std::uint64_t x = word ^ (ones * '\n');
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// found(offset) for each '\n' of text, in order: eight bytes at a time.
+template <typename Found>
+void forEachNewline(std::string_view text, Found found) {
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            for (std::uint64_t bits = newlineBytes(word); bits != 0; bits &= bits - 1)
+                found(i + static_cast<std::size_t>(std::countr_zero(bits)) / 8);
+        }
+    }
+    for (; i < size; ++i)
+        if (text[i] == '\n')
+            found(i);
+}
+
 // Where each line starts; dominantEnd from the line ends most lines use.
 void splitLines(LwsScene &scene) {
-    const std::string &text = scene.lines.text;
-    const char *begin = text.data();
-    const std::size_t size = text.size();
+    std::string_view text = scene.lines.text;
     std::vector<std::uint32_t> &starts = scene.lines.starts;
-    starts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
+    std::size_t count = 1;
+    forEachNewline(text, [&](std::size_t) { ++count; });
+    starts.reserve(count);
+    if (text.empty())
+        return;
+    starts.push_back(0);
     std::size_t crlf = 0, lf = 0;
-    while (start < size) {
-        starts.push_back(static_cast<std::uint32_t>(start));
-        const void *found = std::memchr(begin + start, '\n', size - start);
-        if (found == nullptr)
-            break;
-        auto newline = static_cast<std::size_t>(static_cast<const char *>(found) - begin);
-        if (newline > start && text[newline - 1] == '\r')
+    forEachNewline(text, [&](std::size_t newline) {
+        if (newline > starts.back() && text[newline - 1] == '\r')
             ++crlf;
         else
             ++lf;
-        start = newline + 1;
-    }
+        if (newline + 1 < text.size())
+            starts.push_back(static_cast<std::uint32_t>(newline + 1));
+    });
     scene.dominantEnd = crlf > lf ? "\r\n" : "\n";
 }
 

@@ -6,19 +6,6 @@
 
 #include "sim/lws_words.h"
 
-LwsLine LwsLines::operator[](std::size_t index) const {
-    std::string_view all = text;
-    std::size_t begin = starts[index];
-    std::size_t next = index + 1 < starts.size() ? starts[index + 1] : all.size();
-    std::size_t end = next;
-    if (end > begin && all[end - 1] == '\n') {
-        --end;
-        if (end > begin && all[end - 1] == '\r')
-            --end;
-    }
-    return {all.substr(begin, end - begin), all.substr(end, next - end)};
-}
-
 int LwsScene::count(int type) const {
     int n = 0;
     for (const LwsItem &item : items)

@@ -41,7 +41,18 @@ struct LwsLines {
 
     std::size_t size() const { return starts.size(); }
     bool empty() const { return starts.empty(); }
-    LwsLine operator[](std::size_t index) const;
+    LwsLine operator[](std::size_t index) const {
+        const char *all = text.data();
+        std::size_t begin = starts[index];
+        std::size_t next = index + 1 < starts.size() ? starts[index + 1] : text.size();
+        std::size_t end = next;
+        if (end > begin && all[end - 1] == '\n') {
+            --end;
+            if (end > begin && all[end - 1] == '\r')
+                --end;
+        }
+        return {{all + begin, end - begin}, {all + end, next - end}};
+    }
 };
 
 // One value of a line: the field-th word (counted from 0, the keyword included).

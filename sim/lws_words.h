@@ -18,8 +18,9 @@ struct Word {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 std::vector<Word> wordsOf(std::string_view text);
-// The same into words, which keeps its room from one line to the next.
-void wordsOf(std::string_view text, std::vector<Word> &words);
+// The same into words, which keeps its room from one line to the next; with
+// a limit, the first limit words only.
+void wordsOf(std::string_view text, std::vector<Word> &words, std::size_t limit = std::string_view::npos);
 inline std::string_view wordAt(std::string_view text, const Word &word) {
     return text.substr(word.begin, word.end - word.begin);
 }
