@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "sim/sim_text.h"
 
@@ -36,7 +39,47 @@ std::string quotedList(const std::vector<std::string> &names) {
     return text;
 }
 
-bool resolveName(const World &world, const std::string &query, ItemId &found, Failure &failure) {
+// The scene's items by name, by bone path ("Object/Bone") and by item
+// number, each built the first time a name needs it: a run that selects many
+// names looks each up at a cost that does not grow with the scene. Every list
+// is in scene order, as a walk over the items would find them.
+struct ItemIndex {
+    const World &world;
+    std::unordered_map<std::string_view, std::vector<int>> byName;  // views of the host's names
+    std::unordered_map<std::string, std::vector<int>> byPath;
+    std::unordered_map<std::uint32_t, std::vector<int>> byNumber;
+
+    template <typename Map, typename Key>
+    static const std::vector<int> &lookUp(const Map &map, const Key &key) {
+        static const std::vector<int> none;
+        auto found = map.find(key);
+        return found != map.end() ? found->second : none;
+    }
+    const std::vector<int> &named(const std::string &name) {
+        const SimHost &host = world.host;
+        if (byName.empty())
+            for (std::size_t i = 0; i < host.items.size(); ++i)
+                byName[host.items[i].name].push_back(static_cast<int>(i));
+        return lookUp(byName, std::string_view(name));
+    }
+    const std::vector<int> &bonesAt(const std::string &path) {
+        const SimHost &host = world.host;
+        if (byPath.empty())
+            for (std::size_t i = 0; i < host.items.size(); ++i)
+                if (host.items[i].type == itemBone)
+                    byPath[host.pathOf(static_cast<int>(i))].push_back(static_cast<int>(i));
+        return lookUp(byPath, path);
+    }
+    const std::vector<int> &numbered(std::uint32_t number) {
+        if (byNumber.empty())
+            for (std::size_t i = 0; i < world.numbers.size(); ++i)
+                byNumber[world.numbers[i]].push_back(static_cast<int>(i));
+        return lookUp(byNumber, number);
+    }
+};
+
+bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Failure &failure) {
+    const World &world = items.world;
     const SimHost &host = world.host;
     std::vector<int> matches;
     if (query.compare(0, 3, "id:") == 0) {
@@ -45,17 +88,11 @@ bool resolveName(const World &world, const std::string &query, ItemId &found, Fa
             failure = {exitUsage, "'" + query + "' is not an item number: write id: and eight hex digits"};
             return false;
         }
-        for (std::size_t i = 0; i < world.numbers.size(); ++i)
-            if (world.numbers[i] == value)
-                matches.push_back(static_cast<int>(i));
+        matches = items.numbered(value);
     } else {
-        for (std::size_t i = 0; i < host.items.size(); ++i)
-            if (host.items[i].name == query)
-                matches.push_back(static_cast<int>(i));
+        matches = items.named(query);
         if (matches.empty())
-            for (std::size_t i = 0; i < host.items.size(); ++i)
-                if (host.items[i].type == itemBone && host.pathOf(static_cast<int>(i)) == query)
-                    matches.push_back(static_cast<int>(i));
+            matches = items.bonesAt(query);
     }
     if (matches.size() == 1) {
         found = host.idOf(matches[0]);
@@ -123,11 +160,13 @@ bool chooseSelection(World &world, const Options &options, Failure &failure) {
     if (options.selections.empty())
         return true;  // the scene's own selection
     std::vector<ItemId> chosen;
+    std::unordered_set<ItemId> taken;
+    ItemIndex items{world, {}, {}, {}};
     for (const std::string &name : options.selections) {
         ItemId id = nullptr;
-        if (!resolveName(world, name, id, failure))
+        if (!resolveName(items, name, id, failure))
             return false;
-        if (std::find(chosen.begin(), chosen.end(), id) != chosen.end()) {
+        if (!taken.insert(id).second) {
             failure = {exitUsage, "'" + name + "' is selected twice"};
             return false;
         }
