@@ -782,7 +782,12 @@ bool readLwsScene(std::string text, LwsScene &scene, std::string &error) {
     }
     scene.version = static_cast<int>(version);
     Reader reader(scene, error);
-    return reader.run();
+    if (!reader.run())
+        return false;
+    // The items and keys grew by doubling; what the scene keeps is what it holds.
+    scene.items.shrink_to_fit();
+    scene.keys.shrink_to_fit();
+    return true;
 }
 
 // The file is read once into the text the scene keeps: no stream of a copy.
