@@ -41,3 +41,5 @@ void simDrawText(SimCanvas &canvas, const std::string &text, int x, int y, SimRg
 // cannot, also in a build without libpng.
 bool simPngAvailable();
 bool simSavePng(const SimCanvas &canvas, const std::string &path, std::string &why);
+// The same PNG file, as bytes in memory.
+bool simEncodePng(const SimCanvas &canvas, std::string &bytes, std::string &why);

@@ -18,12 +18,17 @@ int runBoneCommand(LayoutGeneric *generic, GlobalLookup globalLookup, CommandKin
     return 0;
 }
 
-// The first selected item sets the mode; an entry of another type (a list
-// Layout never hands out, but a host might) is passed over: a bone line sent
-// with an object selected, or the bones asked of a light, would act on items
-// the user did not choose.
+// The first selected item sets the mode. On objects, every entry of the
+// snapshot gets its "SelectItem", its first-bone query and "EditObjects" without
+// a look at its type: a light after the objects gets its lines and, having no
+// bones, nothing more.
 void CommandContext::applyToBones(CommandKind kind) {
     if (selectionType == itemBone) {
+        // The one place where the module tests the type of a snapshot entry
+        // beyond the first, which the commands' own rules never do: a bone line
+        // sent with an object or a light selected (a list Layout never hands
+        // out, but a host might) would act on an item the user did not choose,
+        // so such an entry is passed over.
         for (std::uint32_t i = 0; i < selection.count; ++i)
             if (itemInfo->type(selection.items[i]) == itemBone)
                 applyToBone(kind, selection.items[i]);
@@ -31,8 +36,6 @@ void CommandContext::applyToBones(CommandKind kind) {
         char line[1024];
         for (std::uint32_t i = 0; i < selection.count; ++i) {
             ItemId object = selection.items[i];
-            if (itemInfo->type(object) != itemObject)
-                continue;
             formatItemLine(line, sizeof line, "SelectItem %x", object);
             sendCommand(line);
             ItemId bone = itemInfo->first(itemBone, object);

@@ -67,7 +67,7 @@ constexpr OptionControl optionControls[3] = {
 }  // namespace
 
 bool runOptionsForm(CommandContext &context) {
-    formatTextLine(weightMapTitle, sizeof weightMapTitle, "%s -- \xa9 2001 the Marrowlink authors",
+    formatTextLine(weightMapTitle, sizeof weightMapTitle, "%s -- \xa9 2026 the Marrowlink authors",
                    "Marrowlink");
     weightMapHints[hintTitleWord] = reinterpret_cast<XPanelHintWord>(weightMapTitle);
     weightMapHints[hintActionWord] = reinterpret_cast<XPanelHintWord>(&onAboutButton);
