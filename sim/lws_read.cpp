@@ -291,6 +291,12 @@ struct Reader {
     // Version 1 writes key by key (all channel values, then the frame and
     // spline line); version 2 channel by channel (key count, then one line per
     // key: value, time in seconds, span type and parameters).
+    // A count in old motion data, as written: a number beyond an int counts
+    // nothing (converting it would be undefined).
+    static int countOf(double value) {
+        return value > -2147483649.0 && value < 2147483648.0 ? static_cast<int>(value) : 0;
+    }
+
     // Appends keys to the scene's keys as the whole of one channel's.
     void setKeys(LwsChannel &channel, const std::vector<LwsKey> &keys) {
         channel.firstKey = static_cast<int>(scene.keys.size());
@@ -328,7 +334,7 @@ struct Reader {
             return truncated();
         if (got == 0 || numbers.size() != 1)
             return true;  // not the layout we know: read past it as data
-        auto channelCount = static_cast<int>(numbers[0]);
+        auto channelCount = countOf(numbers[0]);
         if (scene.version <= 1) {
             // Key by key: each channel's keys are gathered and kept, as far
             // as they were read, however the data ends.
@@ -348,7 +354,7 @@ struct Reader {
                 return truncated();
             if (got == 0 || numbers.size() != 1)
                 return true;
-            auto keyCount = static_cast<int>(numbers[0]);
+            auto keyCount = countOf(numbers[0]);
             std::vector<double> keyValues;
             for (int k = 0; k < keyCount; ++k) {
                 got = nextNumbers(keyValues, field);
@@ -374,7 +380,7 @@ struct Reader {
                     return truncated();
                 if (got == 0 || numbers.size() != 1)
                     return true;
-                auto keyCount = static_cast<int>(numbers[0]);
+                auto keyCount = countOf(numbers[0]);
                 int countLine = line;
                 keys.clear();
                 for (int k = 0; k < keyCount; ++k) {

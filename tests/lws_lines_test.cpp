@@ -115,3 +115,20 @@ TEST(LwsLines, NumbersReadAsFromCharsReadsThem) {
         }
     }
 }
+
+// Old motion data counts its channels and keys with numbers of its own; a
+// count beyond an int (a damaged file) counts nothing, where converting it was
+// undefined. The scene still reads, the channel without keys.
+TEST(LwsLines, AnOldMotionCountBeyondAnIntCountsNothing) {
+    for (const char *count : {"1e97", "-1e97", "4294967296"}) {
+        SCOPED_TRACE(count);
+        std::string text = std::string("LWSC\n1\n\nLoadObject a.lwo\nObjectMotion (unnamed)\n  9\n  ") + count +
+                           "\n  1 2 3 4 5 6 7 8 9\n  0 0 0 0 0\n";
+        LwsScene scene;
+        std::string error;
+        ASSERT_TRUE(readLwsScene(text, scene, error)) << error;
+        ASSERT_EQ(scene.items.size(), 1u);
+        EXPECT_FALSE(scene.items[0].channels[0].present);
+        EXPECT_FALSE(scene.poseValue(scene.items[0], 0).exact);
+    }
+}
