@@ -112,6 +112,9 @@ ReportBefore takeBefore(const SimHost &host) {
 void recordOutcome(Report &report, const World &world, const Options &options, const ReportBefore &before, int result) {
     const SimHost &host = world.host;
     report.result = result;
+    // Both lists are as long as a large scene: room for all at once, not by doubling.
+    report.lines.reserve(host.log.size());
+    report.boneRows.reserve(before.scope.size());
     for (const SimLogEntry &entry : host.log) {
         int index = host.itemOfLine(entry.line);
         SentLine line{entry.line, "", 0, "", entry.accepted, entry.why};

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "sim/sim_text.h"
 #include "spelling.h"
@@ -47,7 +50,47 @@ void matchRuntimeId(const SimHost &host, const std::string &text, std::vector<in
         matches.push_back(index);
 }
 
-bool resolveName(const World &world, const std::string &query, ItemId &found, Failure &failure) {
+// The scene's items by name, by bone path ("Object/Bone") and by item
+// number, each built the first time a name needs it: a run that selects many
+// names looks each up at a cost that does not grow with the scene. Every list
+// is in scene order, as a walk over the items would find them.
+struct ItemIndex {
+    const World &world;
+    std::unordered_map<std::string_view, std::vector<int>> byName;  // views of the host's names
+    std::unordered_map<std::string, std::vector<int>> byPath;
+    std::unordered_map<std::uint32_t, std::vector<int>> byNumber;
+
+    template <typename Map, typename Key>
+    static const std::vector<int> &lookUp(const Map &map, const Key &key) {
+        static const std::vector<int> none;
+        auto found = map.find(key);
+        return found != map.end() ? found->second : none;
+    }
+    const std::vector<int> &named(const std::string &name) {
+        const SimHost &host = world.host;
+        if (byName.empty())
+            for (std::size_t i = 0; i < host.items.size(); ++i)
+                byName[host.items[i].name].push_back(static_cast<int>(i));
+        return lookUp(byName, std::string_view(name));
+    }
+    const std::vector<int> &bonesAt(const std::string &path) {
+        const SimHost &host = world.host;
+        if (byPath.empty())
+            for (std::size_t i = 0; i < host.items.size(); ++i)
+                if (host.items[i].type == itemBone)
+                    byPath[host.pathOf(static_cast<int>(i))].push_back(static_cast<int>(i));
+        return lookUp(byPath, path);
+    }
+    const std::vector<int> &numbered(std::uint32_t number) {
+        if (byNumber.empty())
+            for (std::size_t i = 0; i < world.numbers.size(); ++i)
+                byNumber[world.numbers[i]].push_back(static_cast<int>(i));
+        return lookUp(byNumber, number);
+    }
+};
+
+bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Failure &failure) {
+    const World &world = items.world;
     const SimHost &host = world.host;
     auto shown = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
     std::vector<int> matches;
@@ -56,9 +99,7 @@ bool resolveName(const World &world, const std::string &query, ItemId &found, Fa
         std::string digits = query.substr(3);
         std::uint32_t value = 0;
         if (digits.size() <= 8 && parseItemNumber(digits, value))
-            for (std::size_t i = 0; i < world.numbers.size(); ++i)
-                if (world.numbers[i] == value)
-                    matches.push_back(static_cast<int>(i));
+            matches = items.numbered(value);
         if (matches.empty())
             matchRuntimeId(host, digits, matches);
         std::uint64_t anyHex = 0;
@@ -69,15 +110,19 @@ bool resolveName(const World &world, const std::string &query, ItemId &found, Fa
     } else {
         // The name as typed, as the text report shows it, as JSON gives it.
         std::vector<std::string> spellings = bytesForTypedName(query, world.encoding);
-        for (std::size_t i = 0; i < host.items.size(); ++i)
-            if (std::find(spellings.begin(), spellings.end(), host.items[i].name) != spellings.end())
-                matches.push_back(static_cast<int>(i));
+        auto collect = [&](auto lookUp) {
+            for (const std::string &spelling : spellings) {
+                const std::vector<int> &hits = lookUp(spelling);
+                matches.insert(matches.end(), hits.begin(), hits.end());
+            }
+            // Several spellings may name one item; keep scene order, once each.
+            std::sort(matches.begin(), matches.end());
+            matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+        };
+        collect([&](const std::string &name) -> const std::vector<int> & { return items.named(name); });
         if (matches.empty()) {
             byPath = true;
-            for (std::size_t i = 0; i < host.items.size(); ++i)
-                if (host.items[i].type == itemBone &&
-                    std::find(spellings.begin(), spellings.end(), host.pathOf(static_cast<int>(i))) != spellings.end())
-                    matches.push_back(static_cast<int>(i));
+            collect([&](const std::string &path) -> const std::vector<int> & { return items.bonesAt(path); });
         }
         if (matches.empty())
             matchRuntimeId(host, query, matches);
@@ -152,11 +197,13 @@ bool chooseSelection(World &world, const Options &options, Failure &failure) {
     if (options.selections.empty())
         return true;  // the scene's own selection
     std::vector<ItemId> chosen;
+    std::unordered_set<ItemId> taken;
+    ItemIndex items{world, {}, {}, {}};
     for (const std::string &name : options.selections) {
         ItemId id = nullptr;
-        if (!resolveName(world, name, id, failure))
+        if (!resolveName(items, name, id, failure))
             return false;
-        if (std::find(chosen.begin(), chosen.end(), id) != chosen.end()) {
+        if (!taken.insert(id).second) {
             failure = {exitUsage, "'" + name + "' is selected twice"};
             return false;
         }
