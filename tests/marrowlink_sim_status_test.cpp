@@ -177,27 +177,32 @@ TEST(MarrowlinkSimStatus, StandardOutputThatCannotBeWrittenFailsTheRun) {
     }
 }
 
-// The help lists every exit status, and its examples run as printed from the
-// repository's folder.
+// The help lists every exit status, and its examples run as printed from a
+// folder laid out like the repository's (they write their outputs there),
+// with the built tool first on the PATH.
 TEST(MarrowlinkSimStatus, TheHelpListsEveryStatusAndItsExamplesRun) {
+    REQUIRE_SCENES();
     ToolRun help = tool({"--help"});
     ASSERT_EQ(help.status, 0);
-    for (int status = 0; status <= 7; ++status)
+    for (int status = 0; status <= 8; ++status)
         EXPECT_TRUE(has(help.out, "\n  " + std::to_string(status) + "  ")) << status;
-    fs::path repository = fs::path(__FILE__).parent_path().parent_path();
+    TempDir repository;
+    fs::create_directories(repository.path / "tests");
+    fs::create_directory_symlink(scenesDir(), repository.path / "tests/scenes");
+    std::string tools = fs::path(MARROWLINK_SIM_TOOL).parent_path().string();
     std::istringstream lines(help.out.substr(help.out.find("Examples (from the repository's folder):")));
     std::string line;
     int examples = 0;
     while (std::getline(lines, line)) {
-        if (line.compare(0, 17, "  marrowlink-sim ") != 0)
+        if (line.compare(0, 17, "  marrowlink-sim ") != 0 && line.compare(0, 6, "  for ") != 0)
             continue;
         SCOPED_TRACE(line);
         ++examples;
-        std::string command = "cd '" + repository.string() + "' && " + MARROWLINK_SIM_TOOL + line.substr(16) +
-                              " > /dev/null";
+        std::string command = "cd '" + repository.path.string() + "' && PATH='" + tools + "':\"$PATH\" && " +
+                              line.substr(2) + " > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
-    EXPECT_GT(examples, 0);
+    EXPECT_GT(examples, 1);
 }
 
 // A stream is read only as far as it can be a scene, and no input ends the
@@ -228,7 +233,8 @@ TEST(MarrowlinkSimStatus, EndlessOrHugeInputEndsWithAMessageNeverAnAbort) {
     GTEST_SKIP() << "an address-space limit and AddressSanitizer's shadow memory do not go together";
 #else
     // 100 objects of 1,000 bones: a few megabytes of file, more memory than
-    // the limit lets the tool have.
+    // the limit lets the tool have. The tool takes about 180 MiB for it: the
+    // smaller limit stops it while the scene is read, the larger one after.
     std::string scene = "LWSC\n3\n\n";
     for (int object = 0; object < 100; ++object) {
         scene += "LoadObjectLayer 1 Part" + std::to_string(object) + ".lwo\n";
@@ -236,7 +242,7 @@ TEST(MarrowlinkSimStatus, EndlessOrHugeInputEndsWithAMessageNeverAnAbort) {
             scene += "AddBone\nBoneName B" + std::to_string(bone) + "\nBoneActive 1\nBoneRestLength 1\n";
     }
     writeFile(dir / "large.lws", scene);
-    for (rlim_t limit : {rlim_t{100} << 20, rlim_t{200} << 20}) {
+    for (rlim_t limit : {rlim_t{64} << 20, rlim_t{128} << 20}) {
         SCOPED_TRACE(std::to_string(limit >> 20) + " MiB of address space");
         run = toolWith({"activate", dir / "large.lws", "--all-objects", "--in-place"}, dir / "out.txt", limit);
         EXPECT_EQ(run.status, 3) << run.err;

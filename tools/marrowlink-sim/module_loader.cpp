@@ -31,6 +31,7 @@ bool LoadedModule::load(const std::string &modulePath, std::string &error) {
     if (!openModuleLibrary(modulePath, library, error))
         return false;
     const ModuleDescriptor *record = library.descriptor;
+    version = moduleVersion(library);
     if (record->syncWord != syncWordExpected || record->formatVersion != formatVersionExpected) {
         char text[160];
         std::snprintf(text, sizeof text, "sync word 0x%08lx, format version %lu; the host wants 0x04121994 and 3",

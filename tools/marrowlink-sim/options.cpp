@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,7 @@ Usage:
                                               every bone against its mesh's weight maps
   marrowlink-sim --list [--tree] [SCENE.lws]  the scene's items, as the simulator holds them
   marrowlink-sim --servers                    the module's server table
+  marrowlink-sim --version                    the tool's and the module's versions
 
 The module (build/<preset>/Marrowlink.p) is loaded the way Layout loads it:
 the library is opened, `_mod_descrip` is looked up, its startup function is
@@ -50,7 +52,9 @@ per scene. --write and the pictures take one scene.
 Selection (what is selected when the command starts):
   -s, --select NAME    select an item; repeat for several, first selected first.
                        NAME is an item's name, "Object/Bone" for a bone whose
-                       name repeats, or id:NNNNNNNN, the scene's item number
+                       name repeats, id:NNNNNNNN (the item's number in the
+                       scene file, as --list and JSON show it) or the run-time
+                       ID the report's command lines name the item by
   --all-objects        select every object, in scene order
                        Without either: the scene's current object (CurrentObject),
                        or its first object; the sample rig selects Body.
@@ -66,11 +70,13 @@ Answers (the simulator plays the user):
   --form-png FILE      save the options form as a PNG picture
 
 Output:
-  --json               the same report as JSON, for scripts
+  --json               the same report as JSON, for scripts (with --list,
+                       --servers and --version too); "schemaVersion" first
   --quiet              one summary line per scene instead of the report
   (default)            the command lines sent (numbered), the messages shown, the
-                       result code, the bones in scope before -> after and the
-                       selection after; with several scenes, the summary lines
+                       result code, the bones in scope before -> after (the
+                       settings the command touches) and the selection after;
+                       with several scenes, the summary lines
   --list --tree        the scene's hierarchy as an indented tree: objects, their
                        bones, items parented to bones, lights and cameras, each
                        bone with its flags and weight-map name
@@ -79,6 +85,11 @@ Reading:
   --strict             refuse a scene (exit 3) with lines the reader skips: lines
                        outside blocks and plug-in data that are no statement.
                        Without it the report counts them ("Skipped")
+
+Names: a scene whose names are all UTF-8 is read as UTF-8, any other as
+Windows-1252; both outputs show names in UTF-8. The text report shows a
+control character as \xHH and a backslash as \\. --select takes a name as the
+text report shows it, as JSON gives it, or as the bytes in the scene file.
 
 Batch (offline) use:
   --write OUT.lws      save the scene with the command's changes; every line the
@@ -119,17 +130,18 @@ Object files (check, and weightmap on a scene file):
 
 Other:
   --module PATH        load another build of the module
+  --version            the tool's version and the loaded module's
   -h, --help           this text
 
 Exit status:
   0  the command ran and the module accepted it (every write asked for is done);
      a confirmation answered --no or a form dismissed with --cancel is still 0
   1  an unexpected error inside the tool
-  2  bad options, unknown command, a selection not in the scene, or an output
-     that is the scene read or another output
+  2  bad options, unknown command, a selection not in the scene, an empty scene
+     name, or an output that is the scene read or another output
   3  the scene cannot be read: not there, a folder or device, not a scene, larger
      than 1 GiB or than the memory available, or lines skipped with --strict
-  4  the module cannot be loaded
+  4  the module cannot be loaded, or has no such server
   5  an output cannot be written: nothing was written (in the rare case of a
      rename refused after others were done, the message and the report list
      exactly the files written)
@@ -143,11 +155,14 @@ Exit status:
 
 Examples (from the repository's folder):
   marrowlink-sim activate --select Body
+  marrowlink-sim rest --select Body/Hips --select Body/Spine --yes
   marrowlink-sim --list --tree
   marrowlink-sim weightmap tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --all-objects --diff
   marrowlink-sim deactivate tests/scenes/*/*.lws --all-objects --quiet
-  marrowlink-sim activate - --all-objects --write - < tests/scenes/assimp/move_x.lws
-  marrowlink-sim check tests/scenes/assimp/move_x.lws --content tests/scenes --json
+  marrowlink-sim rest tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --select WeightTest --write rested.lws
+  for f in tests/scenes/*/*.lws; do marrowlink-sim weightmap "$f" --all-objects --write "${f##*/}"; done
+  marrowlink-sim activate - --all-objects --write - < tests/scenes/lightwave3D-MCP/WeightTest_rig.lws > activated.lws
+  marrowlink-sim check tests/scenes/*/*.lws --content tests/scenes --json
 )";
 
 std::string lower(std::string text) {
@@ -156,7 +171,24 @@ std::string lower(std::string text) {
     return text;
 }
 
+bool isCommandName(const std::string &text) {
+    static const char *const names[] = {"weightmap",        "activate",           "deactivate",
+                                        "pivots",           "rest",               "ozrin_marrowlink",
+                                        "ozrin_activatebones", "ozrin_deactivatebones", "ozrin_recordbonepivots",
+                                        "ozrin_restbones", "check"};
+    std::string wanted = lower(text);
+    for (const char *name : names)
+        if (wanted == name)
+            return true;
+    return false;
+}
+
 namespace {
+
+bool fileExists(const std::string &path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
 
 // Option codes past any character, so that getopt_long's optopt tells a long
 // option that was given a value it takes none of from an unknown short one.
@@ -183,6 +215,7 @@ enum : int {
     optionStrict,
     optionDiff,
     optionTree,
+    optionVersion,
     optionContent,
     optionAllowMissingMaps,
 };
@@ -210,6 +243,7 @@ constexpr option longOptions[] = {
     {"strict", no_argument, nullptr, optionStrict},
     {"diff", no_argument, nullptr, optionDiff},
     {"tree", no_argument, nullptr, optionTree},
+    {"version", no_argument, nullptr, optionVersion},
     {"content", required_argument, nullptr, optionContent},
     {"allow-missing-maps", no_argument, nullptr, optionAllowMissingMaps},
     {nullptr, 0, nullptr, 0},
@@ -228,7 +262,7 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         failure = {exitUsage, message + " (see --help)"};
         return false;
     };
-    if (options.help)
+    if (options.help || options.version)
         return true;
     // An empty argument is a mistake in a script (an unset variable), not a
     // request for the bundled rig.
@@ -240,6 +274,12 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if (options.tree && !options.listItems)
         return usage("--tree draws the scene for --list");
     if (listing) {
+        const char *option = options.listItems ? "--list" : "--servers";
+        if (!positional.empty() && isCommandName(positional[0]) && !fileExists(positional[0]))
+            return usage(std::string(option) + " shows " +
+                         (options.listItems ? "a scene's items" : "the module's servers") +
+                         " and runs no command: leave out '" + positional[0] + "' to list, or leave out " + option +
+                         " to run the command");
         if (positional.size() > 1)
             return usage("--list and --servers take at most a scene file");
         if (!positional.empty())
@@ -259,6 +299,12 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
             return usage("check reads scenes and object files only: it takes --content and --json");
         return true;
     }
+    // A second command where a scene goes, wherever it stands among the
+    // scenes: say so, rather than that no such file opens.
+    for (std::size_t k = 1; k < positional.size(); ++k)
+        if (isCommandName(positional[k]) && !fileExists(positional[k]))
+            return usage("'" + positional[k] + "' is a command, and a run does one command: run marrowlink-sim " +
+                         "once for '" + positional[0] + "' and once for '" + positional[k] + "'");
     options.command = positional[0];
     options.scenePaths.assign(positional.begin() + 1, positional.end());
     if (!options.scenePaths.empty())
@@ -388,6 +434,7 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         case optionStrict: options.strict = true; break;
         case optionDiff: options.diff = true; break;
         case optionTree: options.tree = true; break;
+        case optionVersion: options.version = true; break;
         case optionContent: value(options.contentDir); break;
         case optionAllowMissingMaps: options.allowMissingMaps = true; break;
         default: usage("unknown option '" + std::string(typed) + "'"); break;

@@ -24,7 +24,7 @@ struct Options {
     bool diff = false;              // the unified diff of what --write would change, nothing written
     bool tree = false;              // --list as the scene's hierarchy
     std::string modulePath;
-    bool help = false, listItems = false, listServers = false;
+    bool help = false, listItems = false, listServers = false, version = false;
     std::vector<std::string> formOptions;  // the form options given, as typed
     std::string contentDir;         // where the scene's object paths start; empty: beside the scene
     bool allowMissingMaps = false;  // write a weightmap run the weight-map guard would refuse
@@ -44,3 +44,7 @@ extern const char *const helpText;
 bool parseOptions(int argc, char **argv, Options &options, Failure &failure);
 
 std::string lower(std::string text);
+
+// True for a name marrowlink-sim takes as a command: weightmap, activate, ...
+// or one of their server names, in any case.
+bool isCommandName(const std::string &text);

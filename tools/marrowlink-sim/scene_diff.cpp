@@ -64,7 +64,7 @@ std::string range(std::size_t start, std::size_t count) {
 bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error) {
     std::string written;
     LwsEdits edits;
-    if (!patchLwsScene(world.scene, world.host, world.ids, written, error, nullptr, nullptr, &edits))
+    if (!patchLwsScene(world.scene, world.host, world.ids, written, error, nullptr, nullptr, nullptr, &edits))
         return false;
     diff.clear();
     if (edits.replaced.empty() && edits.inserted.empty())

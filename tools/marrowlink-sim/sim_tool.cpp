@@ -19,6 +19,7 @@
 #include "selection.h"
 #include "servers.h"
 #include "simulated_user.h"
+#include "spelling.h"
 #include "text_output.h"
 #include "weight_map_guard.h"
 #include "world.h"
@@ -29,10 +30,35 @@ constexpr int interfaceVersion = 2;
 const char *const outOfMemory = "the scene is too large for the memory available";
 
 int refuse(std::FILE *out, std::FILE *err, const Options &options, const Failure &failure) {
-    std::fprintf(err, "marrowlink-sim: %s\n", failure.message.c_str());
+    std::fprintf(err, "marrowlink-sim: %s\n", terminalText(failure.message).c_str());
     if (options.json)
         printJsonFailure(out, failure);
     return failure.status;
+}
+
+std::string modulePathOf(const Options &options) {
+    return options.modulePath.empty() ? defaultModulePath() : options.modulePath;
+}
+
+int printVersions(std::FILE *out, std::FILE *err, const Options &options) {
+    LoadedModule module;
+    std::string error;
+    bool loaded = module.load(modulePathOf(options), error);
+    if (options.json) {
+        printVersionJson(out, loaded ? &module : nullptr, error);
+    } else {
+        std::fprintf(out, "marrowlink-sim %s\n", MARROWLINK_VERSION);
+        if (loaded)
+            std::fprintf(out, "module %s %s (module record format %lu)\n", terminalText(module.path).c_str(),
+                         module.version.empty() ? "(the file carries no version)"
+                                                : terminalText(module.version).c_str(),
+                         static_cast<unsigned long>(module.descriptor->formatVersion));
+    }
+    if (!loaded) {
+        std::fprintf(err, "marrowlink-sim: %s\n", terminalText(error).c_str());
+        return exitModule;
+    }
+    return exitDone;
 }
 
 // What the command's run on one scene came to.
@@ -68,7 +94,7 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
         return;
     LoadedModule module;
     std::string error;
-    if (!module.load(options.modulePath.empty() ? defaultModulePath() : options.modulePath, error)) {
+    if (!module.load(modulePathOf(options), error)) {
         failure = {exitModule, error};
         return;
     }
@@ -105,25 +131,31 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
 }
 
 // --list and --servers: the scene's items (a table or a tree) and the module's
-// server table; no command runs.
+// server table; no command runs. With --json, one document of both (its items
+// name their parents, so --tree draws nothing more there).
 int listing(std::FILE *out, std::FILE *err, const Options &options) {
     Failure failure;
     World world;
     if (options.listItems) {
         if (!buildWorld(world, options, failure))
             return refuse(out, err, options, failure);
-        if (options.tree)
+        if (options.json && !options.listServers)
+            printListJson(out, &world, nullptr);
+        else if (options.tree && !options.json)
             listTree(out, world);
-        else
+        else if (!options.json)
             listItems(out, world);
         if (!options.listServers)
             return exitDone;
     }
     LoadedModule module;
     std::string error;
-    if (!module.load(options.modulePath.empty() ? defaultModulePath() : options.modulePath, error))
+    if (!module.load(modulePathOf(options), error))
         return refuse(out, err, options, {exitModule, error});
-    printServers(out, module);
+    if (options.json)
+        printListJson(out, options.listItems ? &world : nullptr, &module);
+    else
+        printServers(out, module);
     return exitDone;
 }
 
@@ -140,6 +172,8 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     std::FILE *out = writesToStandardOutput(options) ? err : standardOutput;
     if (!parsed)
         return refuse(out, err, options, mistake);
+    if (options.version)
+        return printVersions(out, err, options);
     if (options.command == "check")
         return runRigCheck(options.checkScenes, options.contentDir, options.json, out, err);
     if (options.listItems || options.listServers)
@@ -183,11 +217,9 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
         // when there are several.
         if (failure.status != exitDone) {
             std::fflush(out);
-            std::fprintf(err, "marrowlink-sim: %s%s\n",
-                         several && failure.message.find(scenes[k]) == std::string::npos
-                             ? (scenes[k] + ": ").c_str()
-                             : "",
-                         failure.message.c_str());
+            bool named = !several || failure.message.find(scenes[k]) != std::string::npos;
+            std::fprintf(err, "marrowlink-sim: %s\n",
+                         terminalText((named ? std::string() : scenes[k] + ": ") + failure.message).c_str());
         }
     }
     if (options.json && several)

@@ -11,8 +11,8 @@
 enum : int {
     exitDone = 0,        // the command ran and the module accepted it; every write asked for is done
     exitInternal = 1,    // an unexpected error inside the tool
-    exitUsage = 2,       // bad options, unknown command, selection not in the scene,
-                         // an output that is the scene read or another output
+    exitUsage = 2,       // bad options, unknown command, selection not in the scene, an empty
+                         // scene name, an output that is the scene read or another output
     exitScene = 3,       // the scene file cannot be read (not there, no scene, too large, --strict)
     exitModule = 4,      // the module cannot be loaded or has no such server
     exitWrite = 5,       // an output cannot be written; nothing was written

@@ -8,6 +8,7 @@
 
 #include "module_loader.h"
 #include "report.h"
+#include "spelling.h"
 #include "world.h"
 
 void printText(std::FILE *out, const Report &report);
@@ -18,17 +19,12 @@ void listItems(std::FILE *out, const World &world);
 void listTree(std::FILE *out, const World &world);
 // One line that sums up a scene's run, for batch runs (--quiet, several scenes).
 void printSummary(std::FILE *out, const std::string &scene, int status, const Report *report);
-// "active, map only, normalize, map NAME" for a bone; "" for any other item.
-std::string boneFlagsText(const SimItem &item);
+// "active, map only, normalize, map NAME" for a bone, its map's name as the
+// text report shows names; "" for any other item.
+std::string boneFlagsText(const SimItem &item, NameEncoding encoding);
 std::string plural(int count, const char *word);
 // The module's server table as the tool read it.
 void printServers(std::FILE *out, const LoadedModule &module);
 // Rows of cells in columns as wide as their widest cell.
 void printTable(std::FILE *out, const std::vector<std::vector<std::string>> &rows);
 
-// The length of the whole UTF-8 sequence that starts at text[i], or 0 when
-// the bytes there are not one.
-std::size_t utf8SequenceLength(const std::string &text, std::size_t i);
-// Host texts are Windows-1252 bytes; a terminal (and JSON) wants UTF-8. Valid
-// UTF-8 is kept; any other byte shows as the Latin letter it stands for.
-std::string displayText(const std::string &text);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "sim/sim_text.h"
+#include "spelling.h"
 #include "text_output.h"
 
 namespace {
@@ -37,8 +38,9 @@ void listTree(std::FILE *out, const World &world) {
         std::string cell(2 * std::min(visit.depth, deepestIndent), ' ');
         if (visit.depth > deepestIndent)
             cell += "(depth " + std::to_string(visit.depth) + ") ";
-        rows.push_back({cell + item.name, typeWord(item.type),
-                        itemNumberText(world.numbers[static_cast<std::size_t>(visit.item)]), boneFlagsText(item)});
+        rows.push_back({cell + shownText(item.name, world.encoding), typeWord(item.type),
+                        itemNumberText(world.numbers[static_cast<std::size_t>(visit.item)]),
+                        boneFlagsText(item, world.encoding)});
         const std::vector<int> &below = children[static_cast<std::size_t>(visit.item)];
         for (auto child = below.rbegin(); child != below.rend(); ++child)
             stack.push_back({*child, visit.depth + 1});
@@ -73,5 +75,5 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
                     plural(report->changedLines, "line") + " changed, " + std::to_string(report->addedLines) +
                     " added)";
     }
-    std::fprintf(out, "%s\n", line.c_str());
+    std::fprintf(out, "%s\n", terminalText(line).c_str());
 }

@@ -26,20 +26,22 @@ std::string sizeText(std::uint64_t bytes) {
 
 // False once the first bytes read show that the text is no scene: it starts
 // with "LWSC", after a UTF-8 byte order mark if any.
-bool startsAsScene(const std::string &content) {
-    auto startsWith = [&](const std::string &start) {
+bool startsAsScene(std::string_view content) {
+    auto startsWith = [&](std::string_view start) {
         std::size_t n = std::min(start.size(), content.size());
-        return content.compare(0, n, start, 0, n) == 0;
+        return content.substr(0, n) == start.substr(0, n);
     };
     return startsWith("LWSC") || startsWith("\xef\xbb\xbfLWSC");
 }
 
-// Reads the whole file (standard input for "-") and notes what it was. A
-// folder or a device is refused by what it is; a file or a pipe is read up to
-// maxSceneBytes and refused beyond, and a stream that does not start as a
-// scene is not read to its end, so that an endless or huge input ends with a
-// message, never with memory exhausted.
-bool readInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
+// Reads the whole file (standard input for "-"), a piece at a time into take,
+// and notes what it was; sizeHint is the file's size when it is a regular one.
+// take returns false, with error set, to stop the read. A folder or a device
+// is refused by what it is; a file or a pipe is read up to maxSceneBytes and
+// refused beyond, so that an endless or huge input ends with a message, never
+// with memory exhausted.
+bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
+               const std::function<bool(std::size_t sizeHint, std::string_view piece)> &take) {
     bool standardInput = path == "-";
     int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -48,7 +50,8 @@ bool readInput(const std::string &path, std::string &content, InputStamp &stamp,
     }
     struct stat status;
     auto stop = [&](const std::string &why) {
-        error = why;
+        if (!why.empty())
+            error = why;
         if (!standardInput)
             ::close(fd);
         return false;
@@ -72,9 +75,8 @@ bool readInput(const std::string &path, std::string &content, InputStamp &stamp,
                                  ", the most this tool reads: not read";
     if (stamp.regular && stamp.size > maxSceneBytes)
         return stop(tooLarge);
-    content.clear();
-    if (stamp.regular)
-        content.reserve(static_cast<std::size_t>(stamp.size));
+    std::size_t sizeHint = stamp.regular ? static_cast<std::size_t>(stamp.size) : 0;
+    std::uint64_t total = 0;
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -84,17 +86,32 @@ bool readInput(const std::string &path, std::string &content, InputStamp &stamp,
             return stop("cannot read " + name + ": " + std::strerror(errno));
         if (got == 0)
             break;
-        if (content.size() + static_cast<std::size_t>(got) > maxSceneBytes)
+        total += static_cast<std::uint64_t>(got);
+        if (total > maxSceneBytes)
             return stop(tooLarge);
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (!startsAsScene(content))
-            return stop((standardInput ? std::string("standard input") : path) +
-                        ": not a LightWave scene: the first line is not \"LWSC\"");
+        if (!take(sizeHint, std::string_view(buffer, static_cast<std::size_t>(got))))
+            return stop("");
     }
     if (!standardInput)
         ::close(fd);
-    stamp.contentHash = std::hash<std::string_view>{}(content);
     return true;
+}
+
+// The whole file in content. A stream that does not start as a scene is not
+// read to its end.
+bool readInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
+    content.clear();
+    return readInput(path, stamp, error, [&](std::size_t sizeHint, std::string_view piece) {
+        // A large scene read by doubling would hold up to twice its size.
+        if (content.empty() && sizeHint > 0)
+            content.reserve(sizeHint);
+        content.append(piece);
+        if (startsAsScene(content))
+            return true;
+        error = (path == "-" ? std::string("standard input") : path) +
+                ": not a LightWave scene: the first line is not \"LWSC\"";
+        return false;
+    });
 }
 
 void fromSceneFile(World &world) {
@@ -130,11 +147,20 @@ void fromSampleRig(World &world) {
     }
 }
 
+// UTF-8 when every name (and weight-map name) of the scene is, else Windows-1252.
+NameEncoding encodingOfNames(const SimHost &host) {
+    for (const SimItem &item : host.items)
+        if (!isUtf8(item.name) || !isUtf8(item.weightMapName))
+            return NameEncoding::windows1252;
+    return NameEncoding::utf8;
+}
+
 }  // namespace
 
 bool buildWorld(World &world, const Options &options, Failure &failure) {
     if (options.scenePath.empty()) {
         fromSampleRig(world);
+        world.encoding = encodingOfNames(world.host);
         return true;
     }
     world.sceneName = options.scenePath == "-" ? "standard input" : options.scenePath;
@@ -150,6 +176,7 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
         }
         content = std::string();
         fromSceneFile(world);
+        world.encoding = encodingOfNames(world.host);
     } catch (const std::bad_alloc &) {
         world.scene = LwsScene{};
         failure = {exitScene, world.sceneName + ": the scene is too large for the memory available: not read"};
@@ -165,17 +192,27 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
     return true;
 }
 
+// The file is compared piece by piece with the text the scene holds, which is
+// the file as it was read: no second copy of a large scene.
 bool inputStillAsRead(const World &world, const Options &options, std::string &why) {
     InputStamp now;
-    std::string content, error;
-    if (!readInput(options.scenePath, content, now, error)) {
+    std::string error;
+    std::string_view held = world.scene.lines.text;
+    std::size_t at = 0;
+    bool same = true;
+    if (!readInput(options.scenePath, now, error, [&](std::size_t, std::string_view piece) {
+            same = same && held.substr(std::min(at, held.size()), piece.size()) == piece;
+            at += piece.size();
+            return true;
+        })) {
         why = error;
         return false;
     }
+    same = same && at == held.size();
     const InputStamp &was = world.input;
     if (now.device != was.device || now.inode != was.inode)
         why = "'" + options.scenePath + "' was replaced by another file while the command ran";
-    else if (now.size != was.size || now.contentHash != was.contentHash ||
+    else if (now.size != was.size || !same ||
              now.modifiedSeconds != was.modifiedSeconds || now.modifiedNanoseconds != was.modifiedNanoseconds)
         why = "'" + options.scenePath + "' was changed while the command ran";
     else

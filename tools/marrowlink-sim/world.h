@@ -12,13 +12,13 @@
 #include "sim/lws_scene.h"
 #include "sim/sim_host.h"
 #include "sim/sim_panels.h"
+#include "spelling.h"
 
 // The scene file as it was read, to tell later whether it has changed since.
 struct InputStamp {
     bool regular = false;           // a regular file (standard input may be a pipe)
     std::uint64_t device = 0, inode = 0, size = 0;
     std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
-    std::size_t contentHash = 0;
 };
 
 struct World {
@@ -32,6 +32,7 @@ struct World {
     std::vector<bool> poseExact;            // host item index -> position and rotation read exactly
     std::vector<bool> rotationExact;        // host item index -> rotation read exactly
     std::unique_ptr<SimPanels> panels;      // the form and panel services, registered in host.services
+    NameEncoding encoding = NameEncoding::utf8;  // how the names' bytes are read (spelling.h)
 };
 
 // The largest scene file read: a larger file, or an endless stream, is refused.
