@@ -161,7 +161,7 @@ void weightMapWork(SimHost &host) {
     CommandContext context(host.lookup(), host.genericRecord());
     if (context.requireServices(commandWeightMap) && context.validateSelection(commandWeightMap)) {
         context.snapshotSelection();
-        context.applyToBones(commandWeightMap);
+        applyToBones(context, commandWeightMap);
     }
 }
 

@@ -25,7 +25,7 @@ void assignWeightMaps(SimHost &host, WeightMapFlags options) {
     CommandContext context(host.lookup(), host.genericRecord());
     ASSERT_TRUE(context.validateSelection(commandWeightMap));
     context.snapshotSelection();
-    context.applyToBones(commandWeightMap);
+    applyToBones(context, commandWeightMap);
 }
 
 struct ObjectsScene {

@@ -459,7 +459,7 @@ TEST(MarkAndWalk, GiveTheSameLinesWhateverAllocationFails) {
             host.select(selected);  // the walk of the run before changed it
             host.clearRecords();
             markSelected(&root, context.itemInfo, context.interfaceInfo);
-            walkBones(&root, commandRest);
+            walkBones(context, &root, commandRest);
             return host.namedLines();
         };
         const Lines unfailed = markAndWalk();

@@ -22,7 +22,7 @@ enum CommandKind : std::int32_t {
 const char *commandDisplayName(CommandKind kind);
 
 struct CommandContext {
-    std::int32_t status = 0;                   // result of a failed options-form step
+    std::int32_t status = activationDone;      // result of a failed options-form step
     GlobalLookup globalLookup = nullptr;       // borrowed
     LayoutGeneric *generic = nullptr;          // borrowed
     MessageService *messages = nullptr;        // borrowed
@@ -47,9 +47,6 @@ struct CommandContext {
     bool snapshotSelection();
     void sendCommand(const char *line);
     void restoreSelection();
-
-    void applyToBones(CommandKind kind);
-    void applyToBone(CommandKind kind, ItemId bone);
 
     // The host's selected-items list; null when there is none to read.
     const ItemId *selectedItems() const;
