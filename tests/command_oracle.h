@@ -70,30 +70,19 @@ inline int runWeightMap(HostWithForms &layout) {
     layout.activate();
     return runWeightMapCommand(layout.host.genericRecord(), layout.host.lookup());
 }
-inline int runActivate(HostWithForms &layout) {
+template <int (*entry)(LayoutGeneric *, GlobalLookup, CommandKind), CommandKind kind>
+int runKind(HostWithForms &layout) {
     layout.activate();
-    return runBoneCommand(layout.host.genericRecord(), layout.host.lookup(), commandActivate);
-}
-inline int runDeactivate(HostWithForms &layout) {
-    layout.activate();
-    return runBoneCommand(layout.host.genericRecord(), layout.host.lookup(), commandDeactivate);
-}
-inline int runRecordPivots(HostWithForms &layout) {
-    layout.activate();
-    return runHierarchyCommand(layout.host.genericRecord(), layout.host.lookup(), commandRecordPivots);
-}
-inline int runRest(HostWithForms &layout) {
-    layout.activate();
-    return runHierarchyCommand(layout.host.genericRecord(), layout.host.lookup(), commandRest);
+    return entry(layout.host.genericRecord(), layout.host.lookup(), kind);
 }
 
 // Every command the tests and the fuzzer drive. A command joins by its row.
 inline const CommandUnderTest commandsUnderTest[] = {
     {commandWeightMap, "Marrowlink", runWeightMap},
-    {commandActivate, "Activate Bones", runActivate},
-    {commandDeactivate, "Deactivate Bones", runDeactivate},
-    {commandRecordPivots, "Record Bone Pivots", runRecordPivots},
-    {commandRest, "Rest Bones", runRest},
+    {commandActivate, "Activate Bones", runKind<runBoneCommand, commandActivate>},
+    {commandDeactivate, "Deactivate Bones", runKind<runBoneCommand, commandDeactivate>},
+    {commandRecordPivots, "Record Bone Pivots", runKind<runHierarchyCommand, commandRecordPivots>},
+    {commandRest, "Rest Bones", runKind<runHierarchyCommand, commandRest>},
 };
 
 inline bool isHierarchyKind(CommandKind kind) { return kind == commandRecordPivots || kind == commandRest; }
