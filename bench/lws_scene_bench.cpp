@@ -3,9 +3,11 @@
 // as LightWave writes them (about 70 lines a bone).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "sim/lws_scene.h"
+#include "sim/sim_text.h"
 
 namespace {
 
@@ -18,24 +20,19 @@ std::string generatedRig(int objects, int bonesPerObject) {
             text += "Channel " + std::to_string(c) + "\n{ Envelope\n  1\n  Key " + (c >= 6 ? "1" : "0.25") +
                     " 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
     };
-    char id[16];
     for (int o = 0; o < objects; ++o) {
-        std::snprintf(id, sizeof id, "%08x", 0x10000000u + static_cast<unsigned>(o));
-        text += std::string("LoadObjectLayer 1 ") + id + " Objects/Part" + std::to_string(o) + ".lwo\nShowObject 6 7\n";
+        std::uint32_t object = itemNumber(itemObject, static_cast<std::uint32_t>(o));
+        text += "LoadObjectLayer 1 " + itemNumberText(object) + " Objects/Part" + std::to_string(o) +
+                ".lwo\nShowObject 6 7\n";
         channels("ObjectMotion");
         for (int b = 0; b < bonesPerObject; ++b) {
-            std::snprintf(id, sizeof id, "%08x", 0x40000000u | (static_cast<unsigned>(b) << 16) | static_cast<unsigned>(o));
-            text += std::string("AddBone ") + id + "\nBoneName Bone" + std::to_string(b) +
+            std::uint32_t bone = boneItemNumber(static_cast<std::uint32_t>(b), object);
+            text += "AddBone " + itemNumberText(bone) + "\nBoneName Bone" + std::to_string(b) +
                     "\nShowBone 1 3\nBoneActive 1\nBoneRestPosition 0 0 0.5\nBoneRestDirection 0 0 0\n"
                     "BoneRestLength 0.5\nBoneStrength 1\nScaleBoneStrength 1\n";
             channels("BoneMotion");
-            char parent[16];
-            if (b == 0)
-                std::snprintf(parent, sizeof parent, "%08x", 0x10000000u + static_cast<unsigned>(o));
-            else
-                std::snprintf(parent, sizeof parent, "%08x",
-                              0x40000000u | (static_cast<unsigned>(b - 1) << 16) | static_cast<unsigned>(o));
-            text += "PivotPosition 0 0 0\nPivotRotation 0 0 0\nParentItem " + std::string(parent) + "\n";
+            std::uint32_t parent = b == 0 ? object : boneItemNumber(static_cast<std::uint32_t>(b - 1), object);
+            text += "PivotPosition 0 0 0\nPivotRotation 0 0 0\nParentItem " + itemNumberText(parent) + "\n";
         }
         text += "\n";
     }

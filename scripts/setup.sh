@@ -3,7 +3,7 @@
 # everything is present it only checks and returns.
 set -euo pipefail
 
-native=(build-essential cmake pkg-config git googletest libgtest-dev libbenchmark-dev
+native=(build-essential cmake pkg-config git googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev
         libpng-dev libfreetype-dev fonts-dejavu-core clang libclang-rt-14-dev)
 # The Windows DLL and Wine; g++-multilib and qemu-user for the 32-bit Linux
 # build that stands in where Wine cannot run 32-bit programs.

@@ -152,6 +152,3 @@ bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
                    std::string &error, int *changedLines = nullptr, int *addedLines = nullptr);
 
-// Writes text to path through a temporary file in the same directory and a
-// rename, so that an interrupted run leaves the old file whole.
-bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error);

@@ -1,6 +1,8 @@
 // SimHost: scene, services and command evaluator of the Layout stand-in.
 #include "sim/sim_host.h"
 
+#include "sim/sim_text.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
@@ -29,7 +31,6 @@ SimHost &host() {
 }
 
 // ---- "Info Messages 2" ----
-std::string textOf(const char *text) { return text != nullptr ? text : "(null)"; }
 
 void recordMessage(const char *kind, const char *title, const char *text, const char *text2, int answer) {
     SimHost &h = host();
@@ -175,25 +176,16 @@ int simEvaluate(void *data, const char *line) {
     return h->evaluate(line);
 }
 
-bool parseHex(const std::string &text, std::uintptr_t &value) {
-    std::string digits = text;
+// An item ID as the host reads one from a command line: hex digits of
+// either case, a "0x" before them allowed.
+bool parseItemId(const std::string &text, std::uintptr_t &value) {
+    std::string_view digits = text;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-        digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 2 * sizeof(std::uintptr_t))
+        digits.remove_prefix(2);
+    std::uint64_t wide = 0;
+    if (!parseHex(digits, wide, 2 * sizeof(std::uintptr_t)))
         return false;
-    value = 0;
-    for (char c : digits) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        value = (value << 4) | static_cast<std::uintptr_t>(digit);
-    }
+    value = static_cast<std::uintptr_t>(wide);
     return true;
 }
 
@@ -429,23 +421,36 @@ std::vector<std::string> SimHost::lines() const {
     return all;
 }
 
+int SimHost::itemOfLine(const std::string &line) const {
+    for (const char *command : {"SelectItem ", "AddToSelection "}) {
+        std::size_t length = std::strlen(command);
+        std::uintptr_t value;
+        if (line.compare(0, length, command) == 0)
+            return parseItemId(line.substr(length), value) ? indexOf(reinterpret_cast<ItemId>(value)) : -1;
+    }
+    return -1;
+}
+
 std::vector<std::string> SimHost::namedLines() const {
     std::vector<std::string> named;
     for (const SimLogEntry &entry : log) {
         std::string line = entry.line;
-        for (const char *command : {"SelectItem ", "AddToSelection "}) {
-            std::size_t length = std::strlen(command);
-            std::uintptr_t value;
-            if (line.compare(0, length, command) == 0 && parseHex(line.substr(length), value)) {
-                int index = indexOf(reinterpret_cast<ItemId>(value));
-                if (index >= 0)
-                    line = command + items[static_cast<std::size_t>(index)].name;
-            }
-        }
+        int index = itemOfLine(line);
+        if (index >= 0)
+            line = line.substr(0, line.find(' ') + 1) + items[static_cast<std::size_t>(index)].name;
         named.push_back(line);
     }
     return named;
 }
+
+std::string SimHost::pathOf(int index) const {
+    const SimItem &item = items[static_cast<std::size_t>(index)];
+    if (item.type == itemBone && item.object >= 0)
+        return items[static_cast<std::size_t>(item.object)].name + "/" + item.name;
+    return item.name;
+}
+
+std::string SimHost::pathOf(ItemId id) const { return pathOf(indexOf(id)); }
 
 std::vector<std::string> SimHost::rejectedLines() const {
     std::vector<std::string> rejected;
@@ -543,7 +548,7 @@ bool SimHost::apply(const std::string &line, std::string &why) {
 
     if (command == "SelectItem" || command == "AddToSelection") {
         std::uintptr_t value;
-        if (!hasArgument || !parseHex(argument, value)) {
+        if (!hasArgument || !parseItemId(argument, value)) {
             why = "needs one hexadecimal item ID";
             return false;
         }

@@ -144,6 +144,11 @@ struct SimHost {
     // ---- reading the scene ----
     ItemId idOf(int index) const;
     int indexOf(ItemId id) const;           // -1 when the ID names no item
+    // "Object/Bone" for a bone, the name for any other item.
+    std::string pathOf(int index) const;
+    std::string pathOf(ItemId id) const;
+    // The item a "SelectItem" or "AddToSelection" line names; -1 for none.
+    int itemOfLine(const std::string &line) const;
     SimItem &item(ItemId id);
     const SimItem &item(ItemId id) const;
     ItemId find(const std::string &name) const;  // first item of that name, or null

@@ -2,6 +2,8 @@
 // scripted user, and pictures of both for people to look at.
 #include "sim/sim_panels.h"
 
+#include "sim/sim_text.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -16,13 +18,6 @@ SimPanels &panels() {
     return *SimPanels::active;
 }
 
-std::string textOf(const char *text) { return text != nullptr ? text : "(null)"; }
-
-std::string hex(std::uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%x", value);
-    return buffer;
-}
 
 void called(const std::string &what) {
     SimPanels &p = panels();
@@ -78,7 +73,7 @@ void formDescribe(void *handle, const XPanelControl *data, void *reader, void *w
 
 void formHint(void *handle, std::uint32_t id, const XPanelHintWord *words) {
     SimPanels &p = panels();
-    called("form.hint " + hex(id));
+    called("form.hint " + hexText(id));
     SimForm *form = p.formOf(handle, "form.hint");
     if (form == nullptr)
         return;
@@ -131,7 +126,7 @@ void formHint(void *handle, std::uint32_t id, const XPanelHintWord *words) {
 
 void *formGetValue(void *handle, std::uint32_t id) {
     SimPanels &p = panels();
-    called("form.get " + hex(id));
+    called("form.get " + hexText(id));
     SimForm *form = p.formOf(handle, "form.get");
     if (form == nullptr || form->noAddress.count(id) != 0)
         return nullptr;
@@ -142,7 +137,7 @@ void *formGetValue(void *handle, std::uint32_t id) {
 void formSetValue(void *handle, std::uint32_t id, void *value) {
     SimPanels &p = panels();
     std::int32_t v = value != nullptr ? *static_cast<const std::int32_t *>(value) : 0;
-    called("form.set " + hex(id) + " " + std::to_string(v));
+    called("form.set " + hexText(id) + " " + std::to_string(v));
     SimForm *form = p.formOf(handle, "form.set");
     if (form == nullptr)
         return;

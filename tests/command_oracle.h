@@ -43,6 +43,7 @@
 #include "commands/weight_map_options.h"
 #include "sim/sim_host.h"
 #include "sim/sim_panels.h"
+#include "sim/sim_text.h"
 #include "ui/weight_map_command.h"
 
 namespace oracle {
@@ -291,14 +292,11 @@ inline bool wellFormed(const SimHost &host, const std::string &line, CommandKind
         if (!startsWith(line, command))
             continue;
         std::string digits = line.substr(std::strlen(command));
-        std::uintptr_t value = 0;
-        for (char digit : digits) {
-            const char *at = std::strchr("0123456789abcdef", digit);
-            if (digit == '\0' || at == nullptr || value > (UINTPTR_MAX >> 4))
-                return false;
-            value = value << 4 | static_cast<std::uintptr_t>(at - "0123456789abcdef");
-        }
-        auto id = reinterpret_cast<ItemId>(value);
+        std::uint64_t value = 0;
+        if (!parseHex(digits, value, 2 * sizeof(std::uintptr_t)))
+            return false;
+        auto id = reinterpret_cast<ItemId>(static_cast<std::uintptr_t>(value));
+        // Printed back, the ID must read the same: lowercase, no padding.
         return host.indexOf(id) >= 0 && simHex(id) == digits;
     }
     if (line == "EditBones" || line == "EditObjects")

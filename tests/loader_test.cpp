@@ -12,13 +12,8 @@
 #include <vector>
 
 #include "host/module_record.h"
+#include "module_library.h"
 #include "sim/sim_host.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace {
 
@@ -26,33 +21,15 @@ using Lines = std::vector<std::string>;
 
 // Loaded once, like the host, and kept loaded until the program ends.
 const ModuleDescriptor *loadedDescriptor(std::string &why) {
-    static const ModuleDescriptor *descriptor = nullptr;
+    static ModuleLibrary library;
     static std::string failure;
     static bool tried = false;
     if (!tried) {
         tried = true;
-#if defined(_WIN32)
-        HMODULE module = LoadLibraryA(MARROWLINK_MODULE_PATH);
-        if (module == nullptr) {
-            failure = "LoadLibrary failed with error " + std::to_string(GetLastError());
-        } else if (FARPROC symbol = GetProcAddress(module, "_mod_descrip"); symbol == nullptr) {
-            failure = "no _mod_descrip export";
-        } else {
-            std::memcpy(&descriptor, &symbol, sizeof descriptor);
-        }
-#else
-        void *module = dlopen(MARROWLINK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            failure = dlerror();
-        } else if (void *symbol = dlsym(module, "_mod_descrip"); symbol == nullptr) {
-            failure = "no _mod_descrip symbol";
-        } else {
-            descriptor = static_cast<const ModuleDescriptor *>(symbol);
-        }
-#endif
+        openModuleLibrary(MARROWLINK_MODULE_PATH, library, failure);
     }
     why = failure;
-    return descriptor;
+    return library.descriptor;
 }
 
 class LoadedModule : public testing::Test {

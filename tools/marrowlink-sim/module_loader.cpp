@@ -1,17 +1,11 @@
 // LoadedModule: opening Marrowlink.p and walking its server table.
 #include "module_loader.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr std::uintptr_t syncWordExpected = 0x04121994u;
-constexpr std::uintptr_t formatVersionExpected = 3u;
 // A table that never ends is a broken module, not a long one.
 constexpr int rowLimit = 1000;
 
@@ -27,27 +21,19 @@ bool readText(const char *text, std::string &into) {
 LoadedModule::~LoadedModule() {
     if (descriptor != nullptr && descriptor->shutdownFunction != nullptr)
         descriptor->shutdownFunction();
-    if (library != nullptr)
-        dlclose(library);
+    closeModuleLibrary(library);
 }
 
 bool LoadedModule::load(const std::string &modulePath, std::string &error) {
     path = modulePath;
-    library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char *why = dlerror();
-        error = "cannot load the module '" + modulePath + "': " + (why != nullptr ? why : "unknown reason");
+    if (!openModuleLibrary(modulePath, library, error))
         return false;
-    }
-    const auto *record = static_cast<const ModuleDescriptor *>(dlsym(library, "_mod_descrip"));
-    if (record == nullptr) {
-        error = "'" + modulePath + "' exports no _mod_descrip: not a plug-in module";
-        return false;
-    }
-    if (record->syncWord != syncWordExpected || record->formatVersion != formatVersionExpected) {
+    const ModuleDescriptor *record = library.descriptor;
+    if (record->syncWord != moduleSyncWord || record->formatVersion != moduleFormatVersion) {
         char text[160];
-        std::snprintf(text, sizeof text, "sync word 0x%08lx, format version %lu; the host wants 0x04121994 and 3",
-                      static_cast<unsigned long>(record->syncWord), static_cast<unsigned long>(record->formatVersion));
+        std::snprintf(text, sizeof text, "sync word 0x%08lx, format version %lu; the host wants 0x%08lx and %lu",
+                      static_cast<unsigned long>(record->syncWord), static_cast<unsigned long>(record->formatVersion),
+                      static_cast<unsigned long>(moduleSyncWord), static_cast<unsigned long>(moduleFormatVersion));
         error = "'" + modulePath + "' has a module record the host would refuse: " + text;
         return false;
     }
@@ -99,18 +85,4 @@ const LoadedServer *LoadedModule::find(const std::string &serverName) const {
         if (server.name == serverName)
             return &server;
     return nullptr;
-}
-
-std::string defaultModulePath() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string exe(self, static_cast<std::size_t>(length));
-        std::size_t slash = exe.rfind('/');
-        std::string besideTools = exe.substr(0, slash) + "/../Marrowlink.p";
-        char resolved[PATH_MAX];
-        if (access(besideTools.c_str(), R_OK) == 0 && realpath(besideTools.c_str(), resolved) != nullptr)
-            return resolved;
-    }
-    return MARROWLINK_MODULE_PATH;
 }

@@ -1,14 +1,16 @@
 // LoadedModule: a built Marrowlink.p opened the way the host opens a plug-in
 // module: the library is loaded, `_mod_descrip` looked up by name, its words
 // checked, the startup function called and the server table walked row by row.
-// Nothing of the module's code is linked into the tool; every call into it
-// goes through the pointers of that record.
+// Nothing of the module's code is linked in; every call into it goes through
+// the pointers of that record. marrowlink-sim and the loader test share it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/module_record.h"
+#include "module_library.h"
 
 struct LoadedServer {
     std::string serverClass;
@@ -20,8 +22,8 @@ struct LoadedServer {
 
 struct LoadedModule {
     std::string path;
-    void *library = nullptr;                    // owned: the dlopen handle
-    const ModuleDescriptor *descriptor = nullptr;  // borrowed from the library
+    ModuleLibrary library;
+    const ModuleDescriptor *descriptor = nullptr;  // set once its words are checked and startup ran
     std::uintptr_t startupResult = 0;
     std::vector<LoadedServer> servers;          // in table order
 
@@ -34,7 +36,3 @@ struct LoadedModule {
     bool load(const std::string &modulePath, std::string &error);
     const LoadedServer *find(const std::string &serverName) const;
 };
-
-// Where the module of this build sits: beside the tools folder of the build
-// tree the tool runs from, else where the build put it.
-std::string defaultModulePath();

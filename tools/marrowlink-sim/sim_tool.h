@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Exit statuses, also listed by --help.
 enum : int {
@@ -12,6 +13,12 @@ enum : int {
     exitScene = 3,       // the scene file cannot be read
     exitModule = 4,      // the module cannot be loaded or has no such server
     exitWrite = 5,       // the changed scene cannot be written; nothing was written
+};
+
+// Why a step of the run stops it: the exit status and the message for the user.
+struct Failure {
+    int status = exitDone;
+    std::string message;
 };
 
 int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err);

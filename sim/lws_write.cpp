@@ -1,0 +1,204 @@
+// patchLwsScene: the simulator's bone state written back into a scene file's
+// own lines, touching only the values that changed.
+#include "sim/lws_scene.h"
+
+#include <algorithm>
+#include <map>
+
+#include "sim/lws_words.h"
+#include "sim/sim_text.h"
+
+using namespace lws;
+
+namespace {
+
+struct Patch {
+    const LwsScene &scene;
+    std::map<int, std::string> replaced;                 // line -> new text
+    std::map<int, std::vector<std::string>> inserted;    // line -> lines to add after it
+
+    std::string textOf(int line) const {
+        auto found = replaced.find(line);
+        return found != replaced.end() ? found->second : scene.lines[static_cast<std::size_t>(line)].text;
+    }
+    void setField(LwsField field, const std::string &value) {
+        std::string text = textOf(field.line);
+        std::vector<Word> words = wordsOf(text);
+        if (field.field < 0 || static_cast<std::size_t>(field.field) >= words.size())
+            return;
+        const Word &word = words[static_cast<std::size_t>(field.field)];
+        replaced[field.line] = text.substr(0, word.begin) + value + text.substr(word.end);
+    }
+    // Everything after the keyword and its blank.
+    void setRest(int line, const std::string &value) {
+        std::string text = textOf(line);
+        std::vector<Word> words = wordsOf(text);
+        replaced[line] = text.substr(0, words[0].end) + " " + value;
+    }
+    // A bone line that is not there goes after the last of the bone lines
+    // LightWave writes before it.
+    void insertBoneLine(const LwsItem &bone, int keyword, const std::string &text) {
+        int anchor = bone.declarationLine;
+        for (int k = 0; k < keyword; ++k)
+            anchor = std::max(anchor, bone.keywordLines[k]);
+        inserted[anchor].push_back(text);
+    }
+    std::string numberText(double value, bool angle) const {
+        return angle && !scene.channelAnglesInDegrees() ? formatFloat(value) : formatNumber(value);
+    }
+    void setVector(int line, const SimVector &was, const SimVector &now, bool angle) {
+        const double before[3] = {was.x, was.y, was.z}, after[3] = {now.x, now.y, now.z};
+        for (int k = 0; k < 3; ++k)
+            if (before[k] != after[k])
+                setField({line, k + 1}, numberText(after[k], angle));
+    }
+    std::string vectorText(const SimVector &value, bool angle) const {
+        return numberText(value.x, angle) + " " + numberText(value.y, angle) + " " + numberText(value.z, angle);
+    }
+
+    std::string assemble() const {
+        std::string out;
+        const std::size_t count = scene.lines.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const LwsLine &line = scene.lines[i];
+            out += textOf(static_cast<int>(i));
+            auto more = inserted.find(static_cast<int>(i));
+            if (more == inserted.end()) {
+                out += line.end;
+                continue;
+            }
+            // A last line without a line end gets one before the added lines,
+            // and the last added line goes without.
+            out += line.end.empty() ? scene.dominantEnd : line.end;
+            for (std::size_t k = 0; k < more->second.size(); ++k) {
+                out += more->second[k];
+                bool last = k + 1 == more->second.size();
+                out += last && line.end.empty() ? std::string() : (line.end.empty() ? scene.dominantEnd : line.end);
+            }
+        }
+        return out;
+    }
+};
+
+bool holdsLineEnd(const std::string &text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
+                   std::string &error, int *changedLines, int *addedLines) {
+    Patch patch{scene, {}, {}};
+    std::vector<std::string> refused;
+    for (std::size_t i = 0; i < scene.items.size(); ++i) {
+        const LwsItem &item = scene.items[i];
+        const SimItem &now = host.item(ids[i]);
+        std::string path = scene.pathOf(static_cast<int>(i));
+        std::string why;
+
+        // Pivot rotation, for any item: the record adds the rotation to the
+        // pivot and zeroes the rotation at the current frame.
+        SimVector rotationRead;
+        {
+            double r[3] = {0, 0, 0};
+            for (int c = 0; c < 3; ++c) {
+                LwsPoseValue value = scene.poseValue(item, c + 3);
+                r[c] = value.exact ? toDegrees(scene, value.value) : 0;
+            }
+            rotationRead = {r[0], r[1], r[2]};
+        }
+        bool pivotChanged = now.pivotRotation != item.pivotRotation || now.rotation != rotationRead;
+        if (now.pivotRecords > 0 || pivotChanged) {
+            if (!poseIsExact(scene, item, false, true, &why)) {
+                refused.push_back("the pivot rotation of " + std::string(typeWord(item.type)) + " '" + path +
+                                  "' cannot be written: " + why);
+            } else {
+                if (item.pivotRotationLine >= 0)
+                    patch.setVector(item.pivotRotationLine, item.pivotRotation, now.pivotRotation, true);
+                else if (now.pivotRotation != item.pivotRotation)
+                    patch.inserted[std::max({item.pivotPositionLine, item.motionEndLine, item.declarationLine})]
+                        .push_back("PivotRotation " + patch.vectorText(now.pivotRotation, true));
+                const double after[3] = {now.rotation.x, now.rotation.y, now.rotation.z};
+                const double before[3] = {rotationRead.x, rotationRead.y, rotationRead.z};
+                for (int c = 0; c < 3; ++c)
+                    if (after[c] != before[c])
+                        patch.setField(scene.poseValue(item, c + 3).field, formatNumber(fromDegrees(scene, after[c])));
+            }
+        }
+        if (item.type != itemBone)
+            continue;
+
+        bool active = (now.flags & boneFlagActive) != 0;
+        if (active != item.active) {
+            if (item.keywordLines[lwsBoneActive] >= 0)
+                patch.setField({item.keywordLines[lwsBoneActive], 1}, active ? "1" : "0");
+            else
+                patch.insertBoneLine(item, lwsBoneActive, std::string("BoneActive ") + (active ? "1" : "0"));
+        }
+
+        bool only = (now.flags & boneFlagWeightMapOnly) != 0;
+        bool normalization = (now.flags & boneFlagNormalization) != 0;
+        bool nameAdded = false;
+        if (now.weightMapName != item.weightMapName) {
+            if (holdsLineEnd(now.weightMapName)) {
+                refused.push_back("the weight-map name of bone '" + path + "' holds a line end");
+                continue;
+            }
+            if (item.keywordLines[lwsBoneWeightMapName] >= 0) {
+                patch.setRest(item.keywordLines[lwsBoneWeightMapName], now.weightMapName);
+            } else {
+                patch.insertBoneLine(item, lwsBoneWeightMapName, "BoneWeightMapName " + now.weightMapName);
+                nameAdded = true;
+            }
+        }
+        // LightWave writes the two settings with a map name; a name we add
+        // brings them along.
+        if (only != item.weightMapOnly || (nameAdded && item.keywordLines[lwsBoneWeightMapOnly] < 0)) {
+            if (item.keywordLines[lwsBoneWeightMapOnly] >= 0)
+                patch.setField({item.keywordLines[lwsBoneWeightMapOnly], 1}, only ? "1" : "0");
+            else
+                patch.insertBoneLine(item, lwsBoneWeightMapOnly, std::string("BoneWeightMapOnly ") + (only ? "1" : "0"));
+        }
+        if (normalization != item.normalization || (nameAdded && item.keywordLines[lwsBoneNormalization] < 0)) {
+            if (item.keywordLines[lwsBoneNormalization] >= 0)
+                patch.setField({item.keywordLines[lwsBoneNormalization], 1}, normalization ? "1" : "0");
+            else
+                patch.insertBoneLine(item, lwsBoneNormalization,
+                                     std::string("BoneNormalization ") + (normalization ? "1" : "0"));
+        }
+
+        bool restChanged = now.restPosition != item.restPosition || now.restRotation != item.restDirection;
+        if (now.restRecords > 0 || restChanged) {
+            if (!poseIsExact(scene, item, true, true, &why)) {
+                refused.push_back("the rest position of bone '" + path + "' cannot be written: " + why);
+                continue;
+            }
+            if (item.keywordLines[lwsBoneRestPosition] >= 0)
+                patch.setVector(item.keywordLines[lwsBoneRestPosition], item.restPosition, now.restPosition, false);
+            else if (now.restPosition != item.restPosition)
+                patch.insertBoneLine(item, lwsBoneRestPosition,
+                                     "BoneRestPosition " + patch.vectorText(now.restPosition, false));
+            if (item.keywordLines[lwsBoneRestDirection] >= 0)
+                patch.setVector(item.keywordLines[lwsBoneRestDirection], item.restDirection, now.restRotation, true);
+            else if (now.restRotation != item.restDirection)
+                patch.insertBoneLine(item, lwsBoneRestDirection,
+                                     "BoneRestDirection " + patch.vectorText(now.restRotation, true));
+        }
+    }
+    if (!refused.empty()) {
+        error = "nothing written: ";
+        for (std::size_t k = 0; k < refused.size(); ++k)
+            error += (k > 0 ? "; " : "") + refused[k];
+        return false;
+    }
+    out = patch.assemble();
+    if (changedLines != nullptr) {
+        *changedLines = 0;
+        for (const auto &[line, text] : patch.replaced)
+            *changedLines += text != scene.lines[static_cast<std::size_t>(line)].text ? 1 : 0;
+    }
+    if (addedLines != nullptr) {
+        *addedLines = 0;
+        for (const auto &[line, added] : patch.inserted)
+            *addedLines += static_cast<int>(added.size());
+    }
+    return true;
+}

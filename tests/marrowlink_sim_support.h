@@ -1,0 +1,108 @@
+// marrowlink-sim, run as a person or a script runs it: the built tool as a
+// child process with the built module, its standard output and error and exit
+// status, and folders for the files it writes. Shared by the tool's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scene_files.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+inline void writeFile(const fs::path &path, const std::string &text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the tool with these arguments; stdout and stderr go through files so
+// that neither pipe can fill up.
+inline ToolRun tool(const std::vector<std::string> &args) {
+    static int counter = 0;
+    fs::path base = fs::temp_directory_path() / ("marrowlink_sim_test_" + std::to_string(::getpid()) + "_" +
+                                                 std::to_string(++counter));
+    std::string outPath = base.string() + ".out", errPath = base.string() + ".err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all = {MARROWLINK_SIM_TOOL};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ToolRun run;
+    pid_t child;
+    if (posix_spawn(&child, MARROWLINK_SIM_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
+        int wstatus = 0;
+        waitpid(child, &wstatus, 0);
+        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return run;
+}
+
+inline bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        static int counter = 0;
+        path = fs::temp_directory_path() /
+               ("marrowlink_sim_dir_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const std::string &name) const { return (path / name).string(); }
+    // Entries in the folder, temporary files included.
+    std::size_t files() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
+    }
+};
+
+inline const char *const bundledScenes[] = {
+    "lightwave3D-MCP/WeightTest_rig.lws", "assimp/move_x.lws",      "assimp/move_x_oldformat_6.lws",
+    "assimp/move_x_oldformat_56.lws",     "assimp/QuickDraw v.2.2.lws", "blender-import-lwo/colors0.lws",
+    "java3d-examples/ballcone.lws",
+};
+inline const char *const commands[] = {"weightmap", "activate", "deactivate", "pivots", "rest"};
+
+// The tool's JSON, parsed; a failed test (and a null document) when it is
+// not JSON.
+inline nlohmann::json parseJson(const std::string &text) {
+    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    EXPECT_FALSE(document.is_discarded()) << "not JSON:\n" << text;
+    return document.is_discarded() ? nlohmann::json() : document;
+}
+
+// Scene files written for the cases the bundled ones lack: names that repeat,
+// a pose between keys.
+inline std::string twoPropsScene() {
+    return "LWSC\n3\n\nCurrentFrame 5\nLoadObjectLayer 1 Sword.lwo\nAddBone\nBoneName Grip\nBoneActive 0\n"
+           "ParentItem 10000000\nLoadObjectLayer 1 Lantern.lwo\nAddBone\nBoneName Grip\nBoneActive 0\n"
+           "BoneMotion\nNumChannels 9\nChannel 0\n{ Envelope\n  2\n  Key 0 0 0 0 0 0 0 0 0\n"
+           "  Key 1 1 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\nParentItem 10000001\nAddLight\nLightName Light\n";
+}

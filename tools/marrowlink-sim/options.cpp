@@ -1,0 +1,268 @@
+// marrowlink-sim's command line through getopt_long, and its help text.
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cctype>
+
+const char *const helpText = R"(marrowlink-sim: run a command of the built Marrowlink module on a scene, in the
+Layout simulator, and show what it did.
+
+Usage:
+  marrowlink-sim COMMAND [SCENE.lws] [options]
+  marrowlink-sim --list [SCENE.lws]        the scene's items, as the simulator holds them
+  marrowlink-sim --servers                 the module's server table
+
+The module (build/<preset>/Marrowlink.p) is loaded the way Layout loads it:
+the library is opened, `_mod_descrip` is looked up, its startup function is
+called and its server table walked; the command runs through its activation
+function with the simulator's services. None of the module's code is linked
+into this tool.
+
+COMMAND is a short name or a server name of the module:
+  weightmap   Ozrin_Marrowlink        weight-map name := bone name (options form)
+  activate    Ozrin_ActivateBones     switch the bones on
+  deactivate  Ozrin_DeactivateBones   switch the bones off
+  pivots      Ozrin_RecordBonePivots  record the bones' pivot rotations (asks first)
+  rest        Ozrin_RestBones         record the bones' rest positions (asks first)
+
+SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8. Without
+one the bundled sample rig is used: a body with bone chains, a sword held by a
+hand bone, a lantern parented to a light, two lights and a camera.
+
+Selection (what is selected when the command starts):
+  -s, --select NAME    select an item; repeat for several, first selected first.
+                       NAME is an item's name, "Object/Bone" for a bone whose
+                       name repeats, or id:NNNNNNNN, the scene's item number
+  --all-objects        select every object, in scene order
+                       Without either: the scene's current object (CurrentObject),
+                       or its first object; the sample rig selects Body.
+
+Answers (the simulator plays the user):
+  --yes, --no          the answer to the confirmation of pivots and rest (default --yes)
+  --adjust, --only, --normalize
+                       tick "Adjust Bone Settings", "Use Weight Map Only",
+                       "Weight Normalization" on the options form, then confirm it
+  --cancel             dismiss the options form instead of confirming it
+  --about              press the form's About button before answering
+  --about-png FILE     save the About panel as a PNG picture
+  --form-png FILE      save the options form as a PNG picture
+
+Output:
+  --json               the same report as JSON, for scripts
+  (default)            the command lines sent (numbered), the messages shown, the
+                       result code, the bones in scope before -> after and the
+                       selection after
+
+Batch (offline) use:
+  --write OUT.lws      save the scene with the command's changes; every line the
+                       command did not change is copied byte for byte. Rest and
+                       pivot values are written only where the bone's pose at the
+                       scene's current frame is given exactly by its channels (a
+                       key at that frame, or one key); otherwise nothing is written
+  --in-place           write the changes back into SCENE.lws itself
+                       Writing goes through a temporary file in the target's folder
+                       and a rename; the input is never overwritten without --in-place.
+
+Other:
+  --module PATH        load another build of the module
+  -h, --help           this text
+
+Exit status: 0 the command ran (its result code is in the report; a write, if
+asked, is done), 2 bad options, unknown command or a selection not in the
+scene, 3 the scene cannot be read, 4 the module cannot be loaded, 5 the scene
+cannot be written (nothing was written).
+
+Examples:
+  marrowlink-sim activate --select Body
+  marrowlink-sim rest rig.lws --select Body/Hips --select Body/Spine --yes
+  for f in scenes/*.lws; do marrowlink-sim weightmap "$f" --all-objects --in-place; done
+)";
+
+std::string lower(std::string text) {
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+namespace {
+
+// Option codes past any character, so that getopt_long's optopt tells a long
+// option that was given a value it takes none of from an unknown short one.
+enum : int {
+    optionSelect = 's',
+    optionHelp = 'h',
+    optionAllObjects = 256,
+    optionYes,
+    optionNo,
+    optionAdjust,
+    optionOnly,
+    optionNormalize,
+    optionCancel,
+    optionAbout,
+    optionAboutPng,
+    optionFormPng,
+    optionWrite,
+    optionInPlace,
+    optionJson,
+    optionModule,
+    optionList,
+    optionServers,
+};
+
+constexpr option longOptions[] = {
+    {"select", required_argument, nullptr, optionSelect},
+    {"all-objects", no_argument, nullptr, optionAllObjects},
+    {"yes", no_argument, nullptr, optionYes},
+    {"no", no_argument, nullptr, optionNo},
+    {"adjust", no_argument, nullptr, optionAdjust},
+    {"only", no_argument, nullptr, optionOnly},
+    {"normalize", no_argument, nullptr, optionNormalize},
+    {"cancel", no_argument, nullptr, optionCancel},
+    {"about", no_argument, nullptr, optionAbout},
+    {"about-png", required_argument, nullptr, optionAboutPng},
+    {"form-png", required_argument, nullptr, optionFormPng},
+    {"write", required_argument, nullptr, optionWrite},
+    {"in-place", no_argument, nullptr, optionInPlace},
+    {"json", no_argument, nullptr, optionJson},
+    {"module", required_argument, nullptr, optionModule},
+    {"help", no_argument, nullptr, optionHelp},
+    {"list", no_argument, nullptr, optionList},
+    {"servers", no_argument, nullptr, optionServers},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as the user wrote it, without any "=value".
+std::string typedName(const char *argument) {
+    std::string name = argument != nullptr ? argument : "";
+    std::size_t equals = name.find('=');
+    return equals == std::string::npos ? name : name.substr(0, equals);
+}
+
+// The checks of the whole line, once every argument is read.
+bool checkCombination(const std::vector<std::string> &positional, Options &options, Failure &failure) {
+    auto usage = [&](const std::string &message) {
+        failure = {exitUsage, message + " (see --help)"};
+        return false;
+    };
+    if (options.help)
+        return true;
+    if (options.listItems || options.listServers) {
+        if (positional.size() > 1)
+            return usage("--list and --servers take at most a scene file");
+        if (!positional.empty())
+            options.scenePath = positional[0];
+        return true;
+    }
+    if (positional.empty())
+        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest");
+    if (positional.size() > 2)
+        return usage("too many arguments: '" + positional[2] + "'");
+    options.command = positional[0];
+    if (positional.size() == 2)
+        options.scenePath = positional[1];
+    if (options.allObjects && !options.selections.empty())
+        return usage("--all-objects and --select together");
+    if (options.inPlace && !options.writePath.empty())
+        return usage("--write and --in-place together");
+    if ((options.inPlace || !options.writePath.empty()) && options.scenePath.empty())
+        return usage(std::string(options.inPlace ? "--in-place" : "--write") +
+                     " needs a scene file; the bundled sample rig has none");
+    if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
+        lower(options.command) != "ozrin_marrowlink")
+        return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");
+    if (options.cancel && (options.adjust || options.only || options.normalize))
+        return usage("--cancel dismisses the form, so --adjust, --only and --normalize would not reach the module");
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
+    std::vector<std::string> positional;
+    bool failed = false;
+    auto usage = [&](const std::string &message) {
+        if (!failed)
+            failure = {exitUsage, message + " (see --help)"};
+        failed = true;
+    };
+    // "-" first: arguments that are no option come back in their place, as 1;
+    // ":" next: a missing value comes back as ':'.
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        int index = -1;
+        int code = getopt_long(argc, argv, "-:s:h", longOptions, &index);
+        if (code == -1)
+            break;
+        // The argument that held the option: a value given as the next
+        // argument has moved optind past both.
+        bool valueApart = code != 1 && optarg != nullptr && optind >= 2 && optarg == argv[optind - 1];
+        const char *typed = argv[valueApart ? optind - 2 : optind - 1];
+        switch (code) {
+        case 1: positional.push_back(optarg); continue;
+        case ':': usage(typedName(typed) + " needs a value"); continue;
+        case '?':
+            if (optopt >= optionAllObjects)
+                usage(typedName(typed) + " takes no value");
+            else
+                usage("unknown option '" + std::string(typed) + "'");
+            continue;
+        default: break;
+        }
+        std::string name = typedName(typed);
+        auto value = [&](std::string &into) {
+            if (optarg == nullptr || *optarg == '\0')
+                usage(name + " needs a value");
+            else
+                into = optarg;
+        };
+        switch (code) {
+        case optionSelect: {
+            std::string selection;
+            value(selection);
+            options.selections.push_back(selection);
+            break;
+        }
+        case optionAllObjects: options.allObjects = true; break;
+        case optionYes:
+        case optionNo: {
+            int answer = code == optionYes ? 1 : 0;
+            if (options.answer >= 0 && options.answer != answer)
+                usage("--yes and --no together");
+            options.answer = answer;
+            break;
+        }
+        case optionAdjust:
+        case optionOnly:
+        case optionNormalize:
+        case optionCancel:
+        case optionAbout: {
+            bool &into = code == optionAdjust      ? options.adjust
+                         : code == optionOnly      ? options.only
+                         : code == optionNormalize ? options.normalize
+                         : code == optionCancel    ? options.cancel
+                                                   : options.about;
+            into = true;
+            options.formOptions.push_back(std::string("--") + longOptions[index].name);
+            break;
+        }
+        case optionAboutPng:
+        case optionFormPng:
+            value(code == optionAboutPng ? options.aboutPng : options.formPng);
+            options.formOptions.push_back(std::string("--") + longOptions[index].name);
+            break;
+        case optionWrite: value(options.writePath); break;
+        case optionInPlace: options.inPlace = true; break;
+        case optionJson: options.json = true; break;
+        case optionModule: value(options.modulePath); break;
+        case optionHelp: options.help = true; break;
+        case optionList: options.listItems = true; break;
+        case optionServers: options.listServers = true; break;
+        default: usage("unknown option '" + std::string(typed) + "'"); break;
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        positional.push_back(argv[i]);
+    return !failed && checkCombination(positional, options, failure);
+}

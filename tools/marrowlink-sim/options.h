@@ -1,0 +1,37 @@
+// marrowlink-sim's command line: the options, their help text and the checks
+// that refuse a combination before anything runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim_tool.h"
+
+struct Options {
+    std::string command;
+    std::string scenePath;
+    std::vector<std::string> selections;
+    bool allObjects = false;
+    int answer = -1;                // -1: not given (yes)
+    bool adjust = false, only = false, normalize = false, cancel = false, about = false;
+    std::string aboutPng, formPng;
+    std::string writePath;
+    bool inPlace = false;
+    bool json = false;
+    std::string modulePath;
+    bool help = false, listItems = false, listServers = false;
+    std::vector<std::string> formOptions;  // the form options given, as typed
+
+    // The file the changed scene goes to: the scene itself with --in-place,
+    // the --write file, or none.
+    const std::string &target() const { return inPlace ? scenePath : writePath; }
+};
+
+extern const char *const helpText;
+
+// Reads every argument, even after a mistake, so that --json anywhere on the
+// line is known when the mistake is reported. False with failure set for the
+// first mistake.
+bool parseOptions(int argc, char **argv, Options &options, Failure &failure);
+
+std::string lower(std::string text);

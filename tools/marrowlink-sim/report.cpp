@@ -1,0 +1,145 @@
+// Report: collecting what a run did from the simulator.
+#include "report.h"
+
+#include <algorithm>
+
+#include "simulated_user.h"
+
+#include <unistd.h>
+
+namespace {
+
+BoneState stateOf(const SimItem &item) {
+    return {(item.flags & boneFlagActive) != 0,
+            (item.flags & boneFlagWeightMapOnly) != 0,
+            (item.flags & boneFlagNormalization) != 0,
+            item.weightMapName,
+            item.restPosition,
+            item.restRotation,
+            item.pivotRotation,
+            item.restRecords,
+            item.pivotRecords};
+}
+
+bool sameState(const BoneState &a, const BoneState &b) {
+    return a.active == b.active && a.weightMapOnly == b.weightMapOnly && a.normalization == b.normalization &&
+           a.weightMap == b.weightMap && a.restPosition == b.restPosition && a.restRotation == b.restRotation &&
+           a.pivotRotation == b.pivotRotation && a.restRecords == b.restRecords && a.pivotRecords == b.pivotRecords;
+}
+
+// A path below the working folder is shown from there.
+std::string shownPath(const std::string &path) {
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr)
+        return path;
+    std::string prefix = std::string(here) + "/";
+    return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+}
+
+// The bones a command acts on: every bone of the selected objects when an
+// object is selected first, the selected bones when a bone is.
+std::vector<int> bonesInScope(const SimHost &host) {
+    std::vector<int> bones;
+    std::vector<ItemId> selected = host.selected();
+    if (selected.empty() || host.indexOf(selected.front()) < 0)
+        return bones;
+    int type = host.item(selected.front()).type;
+    for (ItemId id : selected) {
+        int index = host.indexOf(id);
+        if (index < 0 || host.items[static_cast<std::size_t>(index)].type != type)
+            continue;
+        if (type == itemBone)
+            bones.push_back(index);
+        else if (type == itemObject)
+            for (int bone : host.items[static_cast<std::size_t>(index)].bones)
+                bones.push_back(bone);
+    }
+    return bones;
+}
+
+}  // namespace
+
+std::vector<std::string> selectionNames(const SimHost &host) {
+    std::vector<std::string> names;
+    for (ItemId id : host.selected())
+        names.push_back(host.indexOf(id) >= 0 ? host.pathOf(id) : "(unknown item)");
+    return names;
+}
+
+Report startReport(const World &world, const Options &options, const LoadedModule &module,
+                   const LoadedServer &server) {
+    const SimHost &host = world.host;
+    Report report;
+    if (world.fromFile) {
+        report.scene = options.scenePath;
+        report.version = world.scene.version;
+        report.notes = world.scene.notes;
+    } else {
+        report.scene = "bundled sample rig";
+    }
+    report.objects = static_cast<int>(host.itemsOfType[itemObject].size());
+    report.lights = static_cast<int>(host.itemsOfType[itemLight].size());
+    report.cameras = static_cast<int>(host.itemsOfType[itemCamera].size());
+    report.bones = static_cast<int>(host.allBones().size());
+    report.modulePath = shownPath(module.path);
+    report.server = server.name;
+    report.label = server.fullLabel;
+    report.selectionBefore = selectionNames(host);
+    return report;
+}
+
+ReportBefore takeBefore(const SimHost &host) {
+    // Where each bone stands in the scope: the order the command meets them.
+    ReportBefore before;
+    before.scope = bonesInScope(host);
+    before.rank.assign(host.items.size(), -1);
+    for (std::size_t k = 0; k < before.scope.size(); ++k)
+        if (before.rank[static_cast<std::size_t>(before.scope[k])] < 0)
+            before.rank[static_cast<std::size_t>(before.scope[k])] = static_cast<std::ptrdiff_t>(k);
+    for (const SimItem &item : host.items)
+        before.states.push_back(stateOf(item));
+    return before;
+}
+
+void recordOutcome(Report &report, const World &world, const Options &options, const ReportBefore &before, int result) {
+    const SimHost &host = world.host;
+    report.result = result;
+    for (const SimLogEntry &entry : host.log) {
+        int index = host.itemOfLine(entry.line);
+        report.lines.push_back({entry.line, index >= 0 ? host.pathOf(index) : "", entry.accepted, entry.why});
+    }
+    report.messages = host.messages;
+    for (std::size_t i = 0; i < host.items.size(); ++i) {
+        const SimItem &item = host.items[i];
+        if (item.type != itemBone)
+            continue;
+        bool inScope = before.rank[i] >= 0;
+        BoneState after = stateOf(item);
+        if (!inScope && sameState(before.states[i], after))
+            continue;
+        report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i], inScope,
+                                   world.poseExact[i], world.rotationExact[i], before.states[i], after});
+    }
+    // Bones in scope first, in scope order; any other bone that changed after them.
+    auto order = [&](const BoneRow &row) {
+        std::ptrdiff_t at = before.rank[static_cast<std::size_t>(row.index)];
+        return at >= 0 ? at : static_cast<std::ptrdiff_t>(before.scope.size()) + row.index;
+    };
+    std::stable_sort(report.boneRows.begin(), report.boneRows.end(),
+                     [&](const BoneRow &a, const BoneRow &b) { return order(a) < order(b); });
+    report.selectionAfter = selectionNames(host);
+
+    if (const SimForm *form = world.panels->lastForm()) {
+        report.formShown = true;
+        report.formTitle = form->title;
+        for (std::uint32_t control : {controlAdjust, controlOnly, controlNormalize}) {
+            auto shown = form->shownAtPost.empty() ? form->values : form->shownAtPost.back();
+            report.formPreset.push_back(shown.count(control) != 0 ? shown.at(control) : 0);
+            report.formAnswer.push_back(form->values.count(control) != 0 ? form->values.at(control) : 0);
+        }
+        report.formConfirmed = !options.cancel;
+        report.aboutPresses = options.about || !options.aboutPng.empty() ? 1 : 0;
+    }
+    for (const auto &panel : world.panels->panels)
+        report.aboutPanels += panel->madeByModule ? 1 : 0;
+}

@@ -1,0 +1,82 @@
+// Report: what one run of a command did, as both printers show it: the
+// scene, the module and server, the lines sent, the messages shown, the
+// options form, the result, the bones in scope before and after, the selection
+// after and what was written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "module_loader.h"
+#include "options.h"
+#include "sim/sim_host.h"
+#include "world.h"
+
+struct BoneState {
+    bool active = false, weightMapOnly = false, normalization = false;
+    std::string weightMap;
+    SimVector restPosition, restRotation, pivotRotation;
+    int restRecords = 0, pivotRecords = 0;
+};
+
+struct BoneRow {
+    int index = -1;
+    std::string path;
+    std::uint32_t number = 0;
+    bool inScope = false;
+    bool poseExact = true;          // rest values can be told
+    bool rotationExact = true;      // pivot values can be told
+    BoneState before, after;
+};
+
+struct SentLine {
+    std::string line;
+    std::string item;               // the item an ID in the line names
+    bool accepted = true;
+    std::string why;
+};
+
+struct Report {
+    std::string scene;
+    int version = 0;
+    int objects = 0, bones = 0, lights = 0, cameras = 0;
+    std::vector<std::string> notes;
+    std::string modulePath;
+    std::string server, label;
+    std::vector<std::string> selectionBefore, selectionAfter;
+    std::vector<SentLine> lines;
+    std::vector<SimMessage> messages;
+    int result = 0;
+    std::vector<BoneRow> boneRows;
+    std::string written;            // path written, when a write was asked and done
+    std::string writeError;         // why a write that was asked was not done
+    // The options form, when the command showed one.
+    bool formShown = false;
+    std::string formTitle;
+    std::vector<int> formPreset, formAnswer;  // adjust, only, normalize as shown and as left
+    bool formConfirmed = false;
+    int aboutPresses = 0;
+    int aboutPanels = 0;            // About panels the module opened
+    std::vector<std::string> pictures;
+    int changedLines = 0, addedLines = 0;
+};
+
+// What stood before the command ran: the bones in scope, in the order the
+// command meets them, and every item's bone state.
+struct ReportBefore {
+    std::vector<int> scope;                 // host item indices
+    std::vector<std::ptrdiff_t> rank;       // host item index -> place in scope, -1 outside
+    std::vector<BoneState> states;          // host item index -> state
+};
+
+// The report's header: the scene, module, server and the selection the command starts with.
+Report startReport(const World &world, const Options &options, const LoadedModule &module,
+                   const LoadedServer &server);
+ReportBefore takeBefore(const SimHost &host);
+// What the command did: lines, messages, bones that are in scope or changed,
+// the selection and the options form.
+void recordOutcome(Report &report, const World &world, const Options &options, const ReportBefore &before, int result);
+
+std::vector<std::string> selectionNames(const SimHost &host);

@@ -1,0 +1,79 @@
+// The module's servers: the module file to load, and the server a command
+// name stands for.
+#include "servers.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The short names a person types, and the servers they stand for.
+struct ShortName {
+    const char *name;
+    const char *server;
+};
+constexpr ShortName shortNames[] = {
+    {"weightmap", "Ozrin_Marrowlink"},
+    {"activate", "Ozrin_ActivateBones"},
+    {"deactivate", "Ozrin_DeactivateBones"},
+    {"pivots", "Ozrin_RecordBonePivots"},
+    {"rest", "Ozrin_RestBones"},
+};
+
+const LoadedServer *findServer(const LoadedModule &module, const std::string &command, Failure &failure) {
+    std::string server = command;
+    for (const ShortName &entry : shortNames)
+        if (lower(command) == entry.name)
+            server = entry.server;
+    if (const LoadedServer *found = module.find(server))
+        return found;
+    for (const LoadedServer &candidate : module.servers)
+        if (lower(candidate.name) == lower(command))
+            return &candidate;
+    bool known = std::any_of(std::begin(shortNames), std::end(shortNames),
+                             [&](const ShortName &entry) { return server == entry.server; });
+    if (known) {
+        failure = {exitModule, "the module '" + module.path + "' has no server " + server};
+        return nullptr;
+    }
+    std::string names;
+    for (const LoadedServer &candidate : module.servers)
+        names += (names.empty() ? "" : ", ") + candidate.name;
+    failure = {exitUsage, "unknown command '" + command +
+                              "': use weightmap, activate, deactivate, pivots or rest, or a server name (" + names +
+                              ")"};
+    return nullptr;
+}
+
+}  // namespace
+
+const LoadedServer *commandServer(const LoadedModule &module, const std::string &command, Failure &failure) {
+    const LoadedServer *server = findServer(module, command, failure);
+    if (server != nullptr && server->serverClass != "LayoutGeneric") {
+        failure = {exitModule, server->name + " is a " + server->serverClass +
+                                   " server; this tool runs LayoutGeneric servers"};
+        return nullptr;
+    }
+    return server;
+}
+
+std::string defaultModulePath() {
+#if !defined(_WIN32)
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string exe(self, static_cast<std::size_t>(length));
+        std::size_t slash = exe.rfind('/');
+        std::string besideTools = exe.substr(0, slash) + "/../Marrowlink.p";
+        char resolved[PATH_MAX];
+        if (access(besideTools.c_str(), R_OK) == 0 && realpath(besideTools.c_str(), resolved) != nullptr)
+            return resolved;
+    }
+#endif
+    return MARROWLINK_MODULE_PATH;
+}

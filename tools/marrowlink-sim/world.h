@@ -1,0 +1,28 @@
+// World: the scene in front of the module, as the simulator holds it: the
+// host with the items of the scene file (or the bundled sample rig), the read
+// file it came from, each item's scene item number, and the form and panel
+// services the simulated user answers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "options.h"
+#include "sim/lws_scene.h"
+#include "sim/sim_host.h"
+#include "sim/sim_panels.h"
+
+struct World {
+    SimHost host;
+    bool fromFile = false;
+    LwsScene scene;
+    std::vector<ItemId> ids;                // scene.items[i] -> host ID
+    std::vector<std::uint32_t> numbers;     // host item index -> the scene's item number
+    std::vector<bool> poseExact;            // host item index -> position and rotation read exactly
+    std::vector<bool> rotationExact;        // host item index -> rotation read exactly
+    std::unique_ptr<SimPanels> panels;      // the form and panel services, registered in host.services
+};
+
+// Reads the scene file of the options (or builds the sample rig) into the world.
+bool buildWorld(World &world, const Options &options, Failure &failure);
