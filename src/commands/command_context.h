@@ -10,6 +10,8 @@
 
 struct PanelServices;  // "LWPanelServices", used only by the options form's About button
 
+// The commands' fixed numbers. No command has 3: the gap is meant, and closing
+// it would renumber record pivots and rest.
 enum CommandKind : std::int32_t {
     commandWeightMap = 0,
     commandActivate = 1,

@@ -28,6 +28,8 @@ struct AboutTextFill {
             "marrowlink@example.com",
             aboutTags[aboutDivider],
             "Marrowlink,",
+            // The About text has always read this way; there is no
+            // ToggleActiveBones server, and the line is kept word for word.
             "ActivateBones, DeactivateBones, ToggleActiveBones,",
             "RecordBonePivots, RestBones",
             nullptr,
