@@ -9,7 +9,8 @@ for preset in native sanitize; do
   cmake --workflow --preset "$preset"
 done
 
-if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v i686-w64-mingw32-g++-win32 >/dev/null &&
+   command -v wine >/dev/null; then
   echo "== windows"
   cmake --preset windows
   cmake --build --preset windows
@@ -19,7 +20,9 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/nul
   # build under qemu-i386 instead.
   if timeout "${MARROWLINK_WINE_PROBE_TIMEOUT:-600}" scripts/wine-run.sh build/windows/tests/loader_test.exe \
        --gtest_list_tests >/dev/null 2>&1; then
+    started=$SECONDS
     ctest --preset windows
+    echo "windows: the suite took $((SECONDS - started)) s under Wine"
   else
     scripts/wine-run.sh --kill
     echo "windows: Wine cannot run a 32-bit program on this machine; running only the table checks"
@@ -28,6 +31,15 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/nul
     echo "== linux32"
     cmake --workflow --preset linux32
   fi
+  # The release archive, made here so that CI proves it can be.
+  cmake --build --preset windows --target package
+  archive=$(ls -t build/windows/Marrowlink-*-win32.zip | head -n 1)
+  listing=$(cmake -E tar tf "$archive")
+  for name in Marrowlink.p INSTALL.txt LICENSE.txt; do
+    grep -q "/$name\$" <<<"$listing" || { echo "windows: $archive lacks $name"; exit 1; }
+  done
+  echo "windows: made $archive"
+  scripts/wine-run.sh --kill
 else
   echo "== windows: skipped (no i686-w64-mingw32 toolchain or Wine; scripts/setup.sh installs them)"
 fi

@@ -21,13 +21,17 @@ if [ "${1:-}" = --kill ]; then
 fi
 
 mkdir -p "$(dirname "$WINEPREFIX")"
+# One caller at a time makes the prefix and starts the server; ctest runs two.
+# The lock is descriptor 9 of this block alone: every Wine command started in it
+# gets `9>&-`, since the wineserver and the services it starts outlive the block
+# and, holding the descriptor, would keep the lock until the server exits (its
+# linger after the last program), stalling every later caller as long.
 {
-  # One caller at a time makes the prefix and starts the server; ctest runs two.
   flock 9
   if [ ! -f "$WINEPREFIX/.marrowlink-ready" ]; then
     rm -rf "$WINEPREFIX"
-    if ! timeout "${MARROWLINK_WINE_INIT_TIMEOUT:-480}" wineboot --init </dev/null >/dev/null 2>&1; then
-      wineserver -k >/dev/null 2>&1 || true
+    if ! timeout "${MARROWLINK_WINE_INIT_TIMEOUT:-480}" wineboot --init </dev/null >/dev/null 2>&1 9>&-; then
+      wineserver -k >/dev/null 2>&1 9>&- || true
       echo "wine-run: could not make the Wine prefix $WINEPREFIX" >&2
       exit 125
     fi
@@ -37,8 +41,8 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   # the helper processes Wine starts with the first program (services, the
   # desktop) are started here, away from ctest's pipes, which they would
   # otherwise hold open for as long as they live.
-  if wineserver -p"$linger" </dev/null >/dev/null 2>&1; then
-    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+  if wineserver -p"$linger" </dev/null >/dev/null 2>&1 9>&-; then
+    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 9>&- || true
   fi
 } 9>"$WINEPREFIX.lock"
 

@@ -13,15 +13,17 @@
 // - on a list of one type, the items come back in their order, each once (a
 //   duplicate comes back at its first place): compared without duplicates;
 // - on a list of mixed types every item is selected again, and the per-bone
-//   commands select nothing else. A hierarchy command that selected no bone
-//   leaves the edit-mode line to meet the user's own list, and on a mixed list
-//   the evaluator then picks an item of that mode itself;
-// - a hierarchy command on selected objects ends its walk with a bone
-//   selected, and the switch back to objects selects that bone's own object.
-//   When the walk reached the bone through another object (a bone below a
-//   light or camera that hangs below a bone of the selected object, or below
-//   an object other than its own: scenes Layout does not build), that object
-//   stays selected too, at the end of the list; it is the one extra allowed;
+//   commands select nothing else but the extra below. A hierarchy command that
+//   selected no bone leaves the edit-mode line to meet the user's own list, and
+//   on a mixed list the evaluator then picks an item of that mode itself;
+// - a command on selected objects may end with a bone selected, and the switch
+//   back to objects selects that bone's own object. When that object was not
+//   selected, it stays selected too, at the end of the list; it is the one
+//   extra allowed. A hierarchy walk gets there when it reached the bone through
+//   another object (a bone below a light or camera that hangs below a bone of
+//   the selected object, or below an object other than its own: scenes Layout
+//   does not build); a per-bone command when the last entry of a mixed list is
+//   a bone, which gets an object's lines like every other entry;
 // - when an allocation failed, a snapshot entry may have been dropped; it is
 //   then neither handled nor restored, so on a list of one type the items
 //   afterwards are a subset of those before, and every bone is either handled
@@ -207,9 +209,12 @@ inline std::vector<int> bonesInScope(const SimHost &host, const std::vector<Item
         for (ItemId id : selection) {
             int index = host.indexOf(id);
             int type = typeOf(host, index);
+            // On bones, an entry of another type is passed over; on objects,
+            // every entry's own bones are handled whatever its type (only an
+            // object has any).
             if (selectionType == itemBone && type == itemBone)
                 ++times[static_cast<std::size_t>(index)];
-            else if (selectionType == itemObject && type == itemObject)
+            else if (selectionType == itemObject)
                 for (int bone : host.items[static_cast<std::size_t>(index)].bones)
                     ++times[static_cast<std::size_t>(bone)];
         }
@@ -460,6 +465,17 @@ inline std::vector<std::string> checkRun(const HostWithForms &layout, const Scen
         fail(text.str());
     }
 
+    // On objects, a per-bone command handles every snapshot entry as an object
+    // whatever its type, each ending with "EditObjects"; the restore sends one
+    // more. A dropped entry (failed allocation) sends none.
+    if (runs && !run.hostile && !run.allocationFailed && !isHierarchyKind(run.kind) && selectionType == itemObject) {
+        auto editObjects = std::count_if(host.log.begin(), host.log.end(),
+                                         [](const SimLogEntry &entry) { return entry.line == "EditObjects"; });
+        if (static_cast<std::size_t>(editObjects) != before.selection.size() + 1)
+            fail(std::to_string(editObjects) + " \"EditObjects\" lines for a snapshot of " +
+                 std::to_string(before.selection.size()) + " entries and the restore");
+    }
+
     // The form and the About panels: each made is destroyed, none misused.
     if (!panels.misuse.empty())
         fail("a form or panel call on a bad handle: " + panels.misuse[0]);
@@ -501,10 +517,10 @@ inline std::vector<std::string> checkRun(const HostWithForms &layout, const Scen
             fail("an item is selected more often afterwards than before");
             break;
         }
-    // The one extra a hierarchy walk on objects may leave: the own object of
-    // the last bone it selected, when that object was not selected.
+    // The one extra a run on objects may leave: the own object of the last
+    // bone it selected, when that object was not selected.
     std::set<ItemId> extra;
-    if (isHierarchyKind(run.kind) && selectionType == itemObject)
+    if (selectionType == itemObject)
         for (auto entry = host.log.rbegin(); entry != host.log.rend(); ++entry)
             if (startsWith(entry->line, "SelectItem ")) {
                 for (std::size_t i = 0; i < host.items.size(); ++i)

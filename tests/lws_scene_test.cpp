@@ -84,7 +84,9 @@ TEST(LwsScene, EveryBundledFileIsInTheTableAndEveryRowIsThere) {
     }
     for (const auto &entry : fs::recursive_directory_iterator(scenesDir())) {
         if (entry.path().extension() == ".lws") {
-            EXPECT_EQ(listed.count(fs::relative(entry.path(), scenesDir()).string()), 1u) << entry.path();
+            // The table names files with '/', which every system takes; the
+            // directory walk gives Windows' '\\' until asked for the generic form.
+            EXPECT_EQ(listed.count(fs::relative(entry.path(), scenesDir()).generic_string()), 1u) << entry.path();
         }
     }
 }

@@ -18,12 +18,17 @@ int runBoneCommand(LayoutGeneric *generic, GlobalLookup globalLookup, CommandKin
     return activationDone;
 }
 
-// The first selected item sets the mode; an entry of another type (a list
-// Layout never hands out, but a host might) is passed over: a bone line sent
-// with an object selected, or the bones asked of a light, would act on items
-// the user did not choose.
+// The first selected item sets the mode. On objects, every entry of the
+// snapshot gets its "SelectItem", its first-bone query and "EditObjects" without
+// a look at its type: a light after the objects gets its lines and, having no
+// bones, nothing more.
 void applyToBones(CommandContext &context, CommandKind kind) {
     if (context.selectionType == itemBone) {
+        // The one place where the module tests the type of a snapshot entry
+        // beyond the first, which the commands' own rules never do: a bone line
+        // sent with an object or a light selected (a list Layout never hands
+        // out, but a host might) would act on an item the user did not choose,
+        // so such an entry is passed over.
         for (std::uint32_t i = 0; i < context.selection.count; ++i)
             if (context.itemInfo->type(context.selection.items[i]) == itemBone)
                 applyToBone(context, kind, context.selection.items[i]);
@@ -31,8 +36,6 @@ void applyToBones(CommandContext &context, CommandKind kind) {
         char line[wideLineBufferBytes];
         for (std::uint32_t i = 0; i < context.selection.count; ++i) {
             ItemId object = context.selection.items[i];
-            if (context.itemInfo->type(object) != itemObject)
-                continue;
             formatItemLine(line, sizeof line, "SelectItem %x", object);
             context.sendCommand(line);
             ItemId bone = context.itemInfo->first(itemBone, object);

@@ -88,7 +88,7 @@ constexpr OptionControl optionControls[3] = {
 }  // namespace
 
 bool runOptionsForm(CommandContext &context) {
-    formatTextLine(weightMapTitle, sizeof weightMapTitle, "%s -- \xa9 2001 the Marrowlink authors",
+    formatTextLine(weightMapTitle, sizeof weightMapTitle, "%s -- \xa9 2026 the Marrowlink authors",
                    "Marrowlink");
     weightMapHints[hintFixedWord(hintTitle, 1)] = reinterpret_cast<XPanelHintWord>(weightMapTitle);
     weightMapHints[hintFixedWord(hintButtonAction, 1)] = reinterpret_cast<XPanelHintWord>(&onAboutButton);
