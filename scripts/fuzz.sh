@@ -14,7 +14,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(command_fuzzer lws_scene_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(command_fuzzer lws_scene_fuzzer lwo_objects_fuzzer)
 seconds=${SECONDS_PER_TARGET:-600}
 findings=build/fuzz/findings
 mkdir -p "$findings"
@@ -23,8 +23,11 @@ for target in "${targets[@]}"; do
   fuzzer=build/fuzz/tests/fuzz/$target
   corpus=tests/fuzz/corpora/$target
   [ -x "$fuzzer" ] && [ -d "$corpus" ] || { echo "no fuzz target $target" >&2; exit 2; }
-  more=()
-  [ "$target" != lws_scene_fuzzer ] || more=(tests/scenes)
+  case $target in  # corpus folders committed elsewhere, read too (as in tests/fuzz/CMakeLists.txt)
+    lws_scene_fuzzer) more=(tests/scenes) ;;
+    lwo_objects_fuzzer) more=(tests/scenes/LWO tests/scenes/blender-import-lwo/LWO3) ;;
+    *) more=() ;;
+  esac
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
   echo "== $target: ${seconds} s"

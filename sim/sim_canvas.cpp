@@ -186,11 +186,16 @@ void simDrawText(SimCanvas &canvas, const std::string &text, int x, int y, SimRg
 
 #if MARROWLINK_SIM_PNG
 namespace {
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
+}
+void flushNothing(png_structp) {}
+
 // libpng reports errors by longjmp, so nothing here may need destroying.
-bool writePng(png_structp png, png_infop info, std::FILE *file, int width, int height, png_bytep *rows) {
+bool writePng(png_structp png, png_infop info, std::string *bytes, int width, int height, png_bytep *rows) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, file);
+    png_set_write_fn(png, bytes, appendBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -201,22 +206,17 @@ bool writePng(png_structp png, png_infop info, std::FILE *file, int width, int h
 }  // namespace
 #endif
 
-bool simSavePng(const SimCanvas &canvas, const std::string &path, std::string &why) {
+bool simEncodePng(const SimCanvas &canvas, std::string &bytes, std::string &why) {
+    bytes.clear();
 #if MARROWLINK_SIM_PNG
     if (canvas.width <= 0 || canvas.height <= 0) {
         why = "the picture is empty";
-        return false;
-    }
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        why = "cannot open " + path + " for writing";
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(file);
         why = "libpng cannot start";
         return false;
     }
@@ -224,22 +224,33 @@ bool simSavePng(const SimCanvas &canvas, const std::string &path, std::string &w
     for (int row = 0; row < canvas.height; ++row)
         rows[static_cast<std::size_t>(row)] = const_cast<png_bytep>(
             canvas.rgb.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(canvas.width) * 3);
-    if (!writePng(png, info, file, canvas.width, canvas.height, rows.data())) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        why = "libpng failed while writing " + path;
-        return false;
-    }
+    bool written = writePng(png, info, &bytes, canvas.width, canvas.height, rows.data());
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        why = "cannot finish writing " + path;
+    if (!written) {
+        why = "libpng failed while encoding the picture";
         return false;
     }
     return true;
 #else
     (void)canvas;
-    (void)path;
     why = "PNG saving is not available in this build (no libpng)";
     return false;
 #endif
+}
+
+bool simSavePng(const SimCanvas &canvas, const std::string &path, std::string &why) {
+    std::string bytes;
+    if (!simEncodePng(canvas, bytes, why))
+        return false;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        why = "cannot open " + path + " for writing";
+        return false;
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written) {
+        why = "cannot finish writing " + path;
+        return false;
+    }
+    return true;
 }

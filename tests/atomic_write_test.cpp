@@ -1,10 +1,20 @@
-// writeFileAtomically: a file replaced whole or not at all.
+// Atomic file writes: a file replaced whole or not at all, links written
+// through, what cannot be replaced safely refused, and no temporary file left
+// behind, on POSIX systems and on Windows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
-#include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
 #include "atomic_write.h"
 #include "scene_files.h"
@@ -13,21 +23,295 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct Folder {
+    fs::path path;
+    Folder() {
+        static int counter = 0;
+        path = fs::temp_directory_path() /
+               ("atomic_write_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string operator/(const std::string &name) const { return (path / name).string(); }
+    // Every entry, so that a temporary file left behind shows.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+void writePlain(const std::string &path, const std::string &text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+fs::perms permissionsOf(const std::string &path) { return fs::status(path).permissions() & fs::perms::all; }
+
 TEST(WriteFileAtomically, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
-    fs::path dir = fs::temp_directory_path() / ("lws_scene_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::string target = (dir / "scene.lws").string();
+    Folder folder;
+    std::string target = folder / "scene.lws";
     std::string error;
-    ASSERT_TRUE(writeFileAtomically(target, "old", error)) << error;
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(writeFileAtomically(target, "new\r\n", error)) << error;
+    bool unchanged = true;
+    ASSERT_TRUE(writeFileAtomically(target, "old", error, &unchanged)) << error;
+    EXPECT_FALSE(unchanged);
+    ASSERT_TRUE(writeFileAtomically(target, "new\r\n", error, &unchanged)) << error;
+    EXPECT_FALSE(unchanged);
     EXPECT_EQ(readFile(target), "new\r\n");
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    EXPECT_FALSE(writeFileAtomically((dir / "no" / "such" / "x.lws").string(), "x", error));
-    EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
-    fs::remove_all(dir);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
+
+    // A folder that is not there: said so, in the same words everywhere.
+    std::string missing = folder / "no";
+    EXPECT_FALSE(writeFileAtomically((fs::path(missing) / "such" / "x.lws").string(), "x", error));
+    EXPECT_NE(error.find("cannot create a temporary file in '" + (fs::path(missing) / "such").string() + "': "),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
+}
+
+// The new file keeps what the old one's permissions say: the mode on POSIX
+// systems; on Windows, which keeps no group or other bits, the read-only
+// attribute (seen as no write bit).
+TEST(WriteFileAtomically, TheNewFileKeepsTheOldOnesPermissions) {
+    using fs::perms;
+    const perms cases[] = {
+#if defined(_WIN32)
+        perms::owner_read | perms::group_read | perms::others_read,
+        perms::owner_read | perms::owner_write | perms::group_read | perms::group_write | perms::others_read |
+            perms::others_write,
+#else
+        perms::owner_read | perms::owner_write | perms::group_read,
+        perms::owner_read | perms::group_read | perms::others_read,
+        perms::owner_all | perms::group_read | perms::group_exec,
+#endif
+    };
+    for (perms mode : cases) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Folder folder;
+        std::string target = folder / "scene.lws";
+        writePlain(target, "old");
+        fs::permissions(target, mode);
+        ASSERT_EQ(permissionsOf(target), mode);
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(target, "new", error)) << error;
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(permissionsOf(target), mode);
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
+        fs::permissions(target, perms::owner_read | perms::owner_write);
+    }
+}
+
+TEST(WriteFileAtomically, AFileThatAlreadyHoldsTheTextIsLeftAlone) {
+    Folder folder;
+    std::string target = folder / "scene.lws";
+    writePlain(target, "same\n");
+    auto before = fs::last_write_time(target);
+#if !defined(_WIN32)
+    struct stat was;
+    ASSERT_EQ(::stat(target.c_str(), &was), 0);
+#endif
+    std::string error;
+    bool unchanged = false;
+    ASSERT_TRUE(writeFileAtomically(target, "same\n", error, &unchanged)) << error;
+    EXPECT_TRUE(unchanged);
+    EXPECT_EQ(fs::last_write_time(target), before);
+#if !defined(_WIN32)
+    struct stat now;
+    ASSERT_EQ(::stat(target.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+#endif
+    // A text of the same length that differs is written.
+    ASSERT_TRUE(writeFileAtomically(target, "sane\n", error, &unchanged)) << error;
+    EXPECT_FALSE(unchanged);
+    EXPECT_EQ(readFile(target), "sane\n");
+}
+
+// A name at the folder's limit still gets a temporary name that fits.
+TEST(WriteFileAtomically, ANameAsLongAsTheFolderAllowsCanBeWritten) {
+    Folder folder;
+    for (std::size_t length : {200u, 247u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        std::string name = std::string(length - 4, 'n') + ".lws";
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(folder / name, "first", error)) << error;
+        ASSERT_TRUE(writeFileAtomically(folder / name, "second", error)) << error;
+        EXPECT_EQ(readFile(folder / name), "second");
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{name}));
+        fs::remove(folder / name);
+    }
+}
+
+// A file with a second name would be split from it by a new file: refused,
+// both names keep the old text.
+TEST(WriteFileAtomically, AFileWithSeveralNamesIsRefusedAndKeepsItsText) {
+    Folder folder;
+    std::string target = folder / "scene.lws", other = folder / "also.lws";
+    writePlain(target, "old");
+    std::error_code code;
+    fs::create_hard_link(target, other, code);
+    if (code)
+        GTEST_SKIP() << "this file system makes no hard links: " << code.message();
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(target, "new", error));
+    EXPECT_NE(error.find("has 2 names (hard links)"), std::string::npos) << error;
+    EXPECT_NE(error.find("nothing written"), std::string::npos) << error;
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(readFile(other), "old");
+#if !defined(_WIN32)
+    EXPECT_EQ(fs::hard_link_count(target), 2u);  // the C runtime of Windows counts one name whatever the file has
+#endif
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"also.lws", "scene.lws"}));
+}
+
+TEST(WriteFileAtomically, ATargetThatIsNoRegularFileIsRefusedUntouched) {
+    Folder folder;
+    fs::create_directory(folder / "sub.lws");
+    struct Case {
+        std::string path, kind;
+    };
+    std::vector<Case> cases = {{folder / "sub.lws", "is a folder"}};
+#if !defined(_WIN32)
+    ASSERT_EQ(::mkfifo((folder / "pipe.lws").c_str(), 0600), 0);
+    cases.push_back({folder / "pipe.lws", "is a FIFO (named pipe)"});
+    cases.push_back({"/dev/null", "is a device"});
+#endif
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.path);
+        std::vector<std::string> before = folder.entries();
+        std::string target, error;
+        EXPECT_FALSE(checkWriteTarget(row.path, target, error));
+        EXPECT_FALSE(writeFileAtomically(row.path, "new", error));
+        EXPECT_NE(error.find("'" + row.path + "' " + row.kind + ", not a regular file: nothing written"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(folder.entries(), before);
+    }
+#if !defined(_WIN32)
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe.lws"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+#endif
+    EXPECT_TRUE(fs::is_directory(folder / "sub.lws"));
+}
+
+#if defined(_WIN32)
+// Windows will not replace a file another program holds open without
+// sharing its deletion: the write says so after a moment, and leaves the
+// file as it was and no temporary file.
+TEST(WriteFileAtomically, AFileHeldOpenByAnotherProgramIsLeftWholeAndSaidSo) {
+    Folder folder;
+    std::string target = folder / "scene.lws";
+    writePlain(target, "old");
+    std::ifstream held(target, std::ios::binary);
+    ASSERT_TRUE(held.is_open());
+    std::string error;
+    bool written = writeFileAtomically(target, "new", error);
+    held.close();
+    if (written) {
+        EXPECT_EQ(readFile(target), "new");  // a system that shares deletion by default
+    } else {
+        EXPECT_NE(error.find("cannot rename '"), std::string::npos) << error;
+        EXPECT_EQ(readFile(target), "old");
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
+}
+#else
+TEST(WriteFileAtomically, ASymbolicLinkIsWrittenThroughAndStaysALink) {
+    Folder folder;
+    fs::create_directory(folder / "real");
+    writePlain(folder / "real/scene.lws", "old");
+    fs::create_symlink("real/scene.lws", folder / "link.lws");      // relative
+    fs::create_symlink(folder / "link.lws", folder / "chain.lws");  // absolute, to a link
+    fs::create_symlink("real/later.lws", folder / "dangling.lws");  // to a file not made yet
+    struct Case {
+        const char *link, *file;
+    };
+    for (const Case &row : {Case{"link.lws", "real/scene.lws"}, Case{"chain.lws", "real/scene.lws"},
+                            Case{"dangling.lws", "real/later.lws"}}) {
+        SCOPED_TRACE(row.link);
+        std::string error;
+        std::string text = std::string("through ") + row.link;
+        ASSERT_TRUE(writeFileAtomically(folder / row.link, text, error)) << error;
+        EXPECT_TRUE(fs::is_symlink(folder / row.link));
+        EXPECT_EQ(readFile(folder / row.file), text);
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"chain.lws", "dangling.lws", "link.lws", "real"}));
+    EXPECT_EQ(fs::read_symlink(folder / "link.lws"), "real/scene.lws");
+    std::vector<std::string> real;
+    for (const auto &entry : fs::directory_iterator(folder.path / "real"))
+        real.push_back(entry.path().filename().string());
+    std::sort(real.begin(), real.end());
+    EXPECT_EQ(real, (std::vector<std::string>{"later.lws", "scene.lws"}));
+}
+
+// Run as root (as batch jobs often are), the new file keeps the old one's
+// owner and group instead of becoming root's.
+TEST(WriteFileAtomically, AsRootTheNewFileKeepsTheOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    Folder folder;
+    std::string target = folder / "scene.lws";
+    writePlain(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 1234, 5678), 0);
+    ::chmod(target.c_str(), 04750);  // a set-user-ID bit, which a change of owner clears, is kept too
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(target, "new", error)) << error;
+    struct stat now;
+    ASSERT_EQ(::stat(target.c_str(), &now), 0);
+    EXPECT_EQ(now.st_uid, 1234u);
+    EXPECT_EQ(now.st_gid, 5678u);
+    EXPECT_EQ(now.st_mode & 07777, 04750u);
+    EXPECT_EQ(readFile(target), "new");
+}
+
+// Interrupted between the temporary file and the rename: the process ends by
+// the signal, the temporary file is gone and the target keeps its text.
+TEST(WriteFileAtomically, ASignalDuringAWriteRemovesTheTemporaryFile) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Folder folder;
+        std::string target = folder / "scene.lws";
+        writePlain(target, "old");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PreparedWrite write;
+            std::string error;
+            if (!prepareWrite(target, std::string(1 << 20, 'x'), write, error) || write.temporary.empty())
+                ::_exit(3);
+            ::raise(signal);
+            ::_exit(4);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
+        EXPECT_EQ(readFile(target), "old");
+    }
+}
+#endif
+
+// Several files made in full before any is put in place; one abandoned
+// leaves its target and no temporary file.
+TEST(WriteFileAtomically, PreparedWritesReplaceNothingUntilCommitted) {
+    Folder folder;
+    writePlain(folder / "a.lws", "old a");
+    PreparedWrite a, b;
+    std::string error;
+    ASSERT_TRUE(prepareWrite(folder / "a.lws", "new a", a, error)) << error;
+    ASSERT_TRUE(prepareWrite(folder / "b.png", "new b", b, error)) << error;
+    EXPECT_EQ(readFile(folder / "a.lws"), "old a");
+    EXPECT_FALSE(fs::exists(folder / "b.png"));
+    EXPECT_EQ(folder.entries().size(), 3u);  // a.lws and two temporary files
+    abandonWrite(a);
+    ASSERT_TRUE(commitWrite(b, error)) << error;
+    EXPECT_EQ(readFile(folder / "a.lws"), "old a");
+    EXPECT_EQ(readFile(folder / "b.png"), "new b");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.lws", "b.png"}));
 }
 
 }  // namespace

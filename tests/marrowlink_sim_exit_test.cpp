@@ -6,13 +6,6 @@
 
 namespace {
 
-struct BadRun {
-    const char *name;
-    std::vector<std::string> args;
-    int status;
-    std::string message;
-};
-
 TEST(MarrowlinkSim, BadInputGetsAClearErrorAndANonZeroStatusWithNothingWritten) {
     REQUIRE_SCENES();
     TempDir dir;

@@ -33,15 +33,17 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs the tool with these arguments; stdout and stderr go through files so
-// that neither pipe can fill up.
-inline ToolRun tool(const std::vector<std::string> &args) {
+// Runs the tool with these arguments, standard input read from the file
+// input (or empty); stdout and stderr go through files so that neither pipe
+// can fill up.
+inline ToolRun tool(const std::vector<std::string> &args, const std::string &input = "/dev/null") {
     static int counter = 0;
     fs::path base = fs::temp_directory_path() / ("marrowlink_sim_test_" + std::to_string(::getpid()) + "_" +
                                                  std::to_string(++counter));
     std::string outPath = base.string() + ".out", errPath = base.string() + ".err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> all = {MARROWLINK_SIM_TOOL};
@@ -81,6 +83,14 @@ struct TempDir {
     std::size_t files() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
     }
+};
+
+// A run the tool must refuse: its arguments, exit status and a part of its message.
+struct BadRun {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
 };
 
 inline const char *const bundledScenes[] = {

@@ -3,6 +3,10 @@
 // scene that cannot be written exactly is not written at all.
 #include "marrowlink_sim_support.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 #include "sim/lws_scene.h"
 
 namespace {
@@ -98,6 +102,276 @@ TEST(MarrowlinkSim, ARestThatCannotBeWrittenExactlyWritesNothing) {
         EXPECT_FALSE(fs::exists(dir / "out.lws"));
         EXPECT_EQ(dir.files(), 1u);
     }
+}
+
+
+std::string sampleRig() { return readFile(scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws"); }
+
+struct stat statusOf(const std::string &path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status;
+}
+
+struct RefusedRun {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+    std::string input = "/dev/null";  // standard input
+};
+
+// Outputs that would destroy the scene read or each other are refused by what
+// file they are, however they are spelt, before the command runs: the scene
+// and every other file are left as they were.
+TEST(MarrowlinkSimWrite, AnOutputThatIsTheSceneOrAnotherOutputIsRefusedBeforeTheRun) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string rig = dir / "rig.lws", original = sampleRig();
+    writeFile(rig, original);
+    fs::create_symlink("rig.lws", dir / "link.lws");
+    fs::create_hard_link(rig, dir / "hard.lws");
+    fs::create_directory(dir / "sub");
+    const RefusedRun cases[] = {
+        {"a picture onto the scene", {"weightmap", rig, "--form-png", rig}, 2,
+         "--form-png " + rig + " is the scene the command reads"},
+        {"a picture onto the scene, spelt another way", {"weightmap", rig, "--about-png", dir / "sub/../rig.lws"}, 2,
+         "--about-png " + (dir / "sub/../rig.lws") + " is the scene the command reads"},
+        {"a picture onto a scene rewritten in place", {"weightmap", rig, "--in-place", "--form-png", rig}, 2,
+         "is the scene the command reads"},
+        {"the scene written over itself through a link", {"weightmap", rig, "--write", dir / "link.lws"}, 2,
+         "would overwrite the scene it reads; use --in-place for that"},
+        {"the scene written over another name of itself", {"weightmap", rig, "--write", dir / "hard.lws"}, 2,
+         "would overwrite the scene it reads"},
+        {"the scene read from standard input written over its file", {"activate", "-", "--write", rig}, 2,
+         "would overwrite the scene it reads", rig},
+        {"both pictures to one new file", {"weightmap", "--form-png", dir / "p.png", "--about-png", dir / "sub/../p.png"},
+         2, "--form-png " + (dir / "p.png") + " and --about-png " + (dir / "sub/../p.png") + " are the same file"},
+        {"a picture onto the written scene", {"weightmap", rig, "--write", dir / "out.lws", "--form-png", dir / "out.lws"},
+         2, "are the same file"},
+        {"two outputs to standard output", {"weightmap", rig, "--write", "-", "--form-png", "-"}, 2,
+         "--write - and --form-png - are the same output"},
+        {"standard input rewritten in place", {"activate", "-", "--in-place"}, 2,
+         "--in-place needs a scene file; standard input cannot be written back"},
+    };
+    for (const RefusedRun &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args, row.input);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_TRUE(has(run.err, row.message)) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readFile(rig), original);
+        EXPECT_TRUE(fs::is_symlink(dir / "link.lws"));
+        EXPECT_EQ(fs::hard_link_count(rig), 2u);
+        EXPECT_EQ(dir.files(), 4u);  // rig.lws, link.lws, hard.lws, sub
+        EXPECT_TRUE(fs::is_empty(dir.path / "sub"));
+    }
+}
+
+// A target that is not a regular file, or a file with several names, cannot
+// be replaced without harm: refused with 5 before the command runs, nothing
+// touched.
+TEST(MarrowlinkSimWrite, ATargetThatCannotBeReplacedSafelyIsRefusedUntouched) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string rig = dir / "rig.lws", original = sampleRig();
+    writeFile(rig, original);
+    writeFile(dir / "twice.lws", original);
+    fs::create_hard_link(dir / "twice.lws", dir / "twice-too.lws");
+    ASSERT_EQ(::mkfifo((dir / "pipe.lws").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.lws");
+    fs::create_symlink("pipe.lws", dir / "to-pipe.lws");
+    const RefusedRun cases[] = {
+        {"a FIFO", {"weightmap", rig, "--write", dir / "pipe.lws"}, 5,
+         "'" + (dir / "pipe.lws") + "' is a FIFO (named pipe), not a regular file: nothing written"},
+        {"a link to a FIFO", {"weightmap", rig, "--write", dir / "to-pipe.lws"}, 5, "is a FIFO (named pipe)"},
+        {"a folder", {"weightmap", rig, "--write", dir / "folder.lws"}, 5, "is a folder, not a regular file"},
+        {"a device", {"weightmap", rig, "--write", "/dev/null"}, 5, "'/dev/null' is a device, not a regular file"},
+        {"a picture onto a FIFO", {"weightmap", "--form-png", dir / "pipe.lws"}, 5, "is a FIFO (named pipe)"},
+        {"a scene with two names, in place", {"weightmap", dir / "twice.lws", "--in-place"}, 5,
+         "has 2 names (hard links); a new file would leave the other names with the old text: nothing written"},
+    };
+    for (const RefusedRun &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args, row.input);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_TRUE(has(run.err, row.message)) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(dir.files(), 6u);
+        EXPECT_TRUE(fs::is_fifo(dir / "pipe.lws"));
+        EXPECT_TRUE(fs::is_empty(dir.path / "folder.lws"));
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        EXPECT_EQ(readFile(dir / "twice.lws"), original);
+        EXPECT_EQ(fs::hard_link_count(dir / "twice.lws"), 2u);
+    }
+}
+
+// --in-place and --write on a link change the file it names and keep the
+// link; the file keeps its mode.
+TEST(MarrowlinkSimWrite, AWriteThroughALinkChangesTheFileItNamesAndKeepsTheLinkAndMode) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    const std::string original = sampleRig();
+    writeFile(dir / "real/rig.lws", original);
+    writeFile(dir / "real/out.lws", "old");
+    fs::permissions(dir / "real/rig.lws", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions(dir / "real/out.lws", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::create_symlink("real/rig.lws", dir / "rig.lws");
+    fs::create_symlink(dir / "real/out.lws", dir / "out.lws");
+    struct Case {
+        std::vector<std::string> args;
+        const char *link, *file;
+        fs::perms mode;
+    };
+    const Case cases[] = {
+        {{"weightmap", dir / "rig.lws", "--in-place"}, "rig.lws", "real/rig.lws",
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+        {{"deactivate", dir / "real/rig.lws", "--all-objects", "--write", dir / "out.lws"}, "out.lws", "real/out.lws",
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.link);
+        ToolRun run = tool(row.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir / row.link));
+        EXPECT_EQ(fs::status(dir / row.file).permissions() & fs::perms::all, row.mode);
+        LwsScene written;
+        std::string error;
+        ASSERT_TRUE(loadLwsFile(dir / row.file, written, error)) << error;
+        for (const LwsItem &bone : written.items)
+            if (bone.type == itemBone) {
+                EXPECT_EQ(bone.weightMapName, bone.name);
+                EXPECT_EQ(bone.active, std::string(row.args[0]) != "deactivate");
+            }
+    }
+    EXPECT_EQ(dir.files(), 3u);  // real, rig.lws, out.lws: no temporary file
+}
+
+// Another program appends to the scene while the command runs: --in-place
+// must not replace the file with a scene that lacks the new line.
+TEST(MarrowlinkSimWrite, AnInPlaceSceneChangedDuringTheRunIsNotReplaced) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string rig = dir / "rig.lws", original = sampleRig();
+    writeFile(rig, original);
+    ::setenv("MARROWLINK_TEST_EDIT_FILE", rig.c_str(), 1);
+    ToolRun run = tool({"activate", rig, "--all-objects", "--in-place", "--module", MARROWLINK_SCENE_EDITING_MODULE});
+    ::unsetenv("MARROWLINK_TEST_EDIT_FILE");
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_TRUE(has(run.err, "'" + rig + "' was changed while the command ran: nothing written")) << run.err;
+    EXPECT_EQ(readFile(rig), original + "; a line added while the command ran\n");
+    EXPECT_EQ(dir.files(), 1u);
+}
+
+// A run that changes nothing leaves the file as it was: same inode, same
+// modification time, and the report says so.
+TEST(MarrowlinkSimWrite, ARunThatChangesNothingLeavesTheFileAlone) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string rig = dir / "rig.lws";
+    writeFile(rig, sampleRig());
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, rig.c_str(), old, 0), 0);
+    struct stat before = statusOf(rig);
+    ToolRun run = tool({"activate", rig, "--all-objects", "--in-place"});  // the rig's bones are all active
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.out, "Unchanged   " + rig + " (it already holds the result: left as it was)")) << run.out;
+    struct stat after = statusOf(rig);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+
+    run = tool({"weightmap", rig, "--cancel", "--in-place", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json report = parseJson(run.out);
+    EXPECT_EQ(report["written"]["file"], rig);
+    EXPECT_EQ(report["written"]["unchanged"], true);
+    EXPECT_EQ(statusOf(rig).st_ino, before.st_ino);
+
+    run = tool({"weightmap", rig, "--in-place", "--json"});  // this one changes the file
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(parseJson(run.out)["written"]["unchanged"], false);
+    EXPECT_NE(statusOf(rig).st_ino, before.st_ino);
+    EXPECT_EQ(dir.files(), 1u);
+}
+
+// "-" reads the scene from standard input; "--write -" puts the scene on
+// standard output and the report on standard error.
+TEST(MarrowlinkSimWrite, TheSceneCanComeFromStandardInputAndGoToStandardOutput) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string rig = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
+    ToolRun toFile = tool({"weightmap", rig, "--write", dir / "named.lws"});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+
+    ToolRun run = tool({"weightmap", "-", "--write", "-"}, rig);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, readFile(dir / "named.lws"));
+    EXPECT_TRUE(has(run.err, "Scene       standard input (LWSC 8)")) << run.err;
+    EXPECT_TRUE(has(run.err, "Written     standard output (0 lines changed, 6 lines added)")) << run.err;
+
+    run = tool({"weightmap", "-", "--write", "-", "--json"}, rig);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, readFile(dir / "named.lws"));
+    nlohmann::json report = parseJson(run.err);
+    EXPECT_EQ(report["scene"]["file"], "standard input");
+    EXPECT_EQ(report["written"]["file"], "-");
+    EXPECT_EQ(report["written"]["addedLines"], 6);
+
+    // Read from standard input, written to a file; and never a file named "-".
+    run = tool({"weightmap", "-", "--write", dir / "piped.lws"}, rig);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir / "piped.lws"), readFile(dir / "named.lws"));
+    EXPECT_FALSE(fs::exists("-"));
+    EXPECT_EQ(dir.files(), 2u);
+}
+
+// Exit 5 means nothing was written: every output is made in full before any
+// replaces its target, so one that cannot be made leaves the others unwritten
+// too, whichever comes first.
+TEST(MarrowlinkSimWrite, WhenOneOutputCannotBeWrittenNoneIs) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string rig = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the scene fails, the picture would not",
+         {"weightmap", rig, "--write", dir / "no/such/out.lws", "--form-png", dir / "form.png"},
+         "cannot create a temporary file in '" + (dir / "no/such") + "'"},
+        {"the picture fails, the scene would not",
+         {"weightmap", rig, "--write", dir / "out.lws", "--about-png", dir / "no/such/about.png"},
+         "cannot create a temporary file in '" + (dir / "no/such") + "'"},
+        {"a picture of a form never shown",
+         {"weightmap", rig, "--select", "Light", "--write", dir / "out.lws", "--form-png", dir / "form.png"},
+         (dir / "form.png") + ": the command showed no options form"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args);
+        EXPECT_EQ(run.status, 5) << run.err;
+        EXPECT_TRUE(has(run.err, row.message)) << run.err;
+        EXPECT_TRUE(has(run.err, "nothing written")) << run.err;
+        EXPECT_FALSE(has(run.out, "Picture ")) << run.out;
+        EXPECT_FALSE(has(run.out, "Written ")) << run.out;
+        EXPECT_EQ(dir.files(), 0u);
+    }
+}
+
+// A name at the folder's limit of 255 bytes can be written: the temporary
+// name is cut to fit.
+TEST(MarrowlinkSimWrite, ANameAtTheFoldersLimitCanBeWritten) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string name = std::string(251, 'r') + ".lws";
+    writeFile(dir / name, sampleRig());
+    ToolRun run = tool({"weightmap", dir / name, "--in-place"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(readFile(dir / name), "BoneWeightMapName WT_Lower\n"));
+    EXPECT_EQ(dir.files(), 1u);
 }
 
 }  // namespace

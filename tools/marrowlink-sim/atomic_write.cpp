@@ -1,5 +1,5 @@
-// writeFileAtomically: a file replaced whole or not at all, through a
-// temporary file in the target's folder and a rename.
+// Atomic file writes: a temporary file beside the target, then a rename
+// (POSIX) or ReplaceFileW / MoveFileExW (Windows).
 #include "atomic_write.h"
 
 #include <cerrno>
@@ -8,69 +8,233 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+
+#include <windows.h>
 #else
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+namespace {
+
+// The folder a file sits in ("." for a bare name) and its own name.
+void splitPath(const std::string &path, std::string &folder, std::string &name) {
 #if defined(_WIN32)
-bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error) {
-    std::error_code code;
-    std::filesystem::path target(path);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp" + std::to_string(static_cast<unsigned long>(std::time(nullptr)));
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        file.flush();
-        if (!file) {
-            error = "cannot write '" + temporary.string() + "'";
-            std::filesystem::remove(temporary, code);
+    std::size_t slash = path.find_last_of("/\\");
+#else
+    std::size_t slash = path.rfind('/');
+#endif
+    folder = slash == std::string::npos ? "." : (slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "." + name + suffix, with name cut (at a UTF-8 character's start) so that
+// the whole fits nameLimit bytes.
+std::string temporaryName(const std::string &name, const std::string &suffix, std::size_t nameLimit) {
+    std::size_t room = nameLimit > suffix.size() + 1 ? nameLimit - suffix.size() - 1 : 0;
+    std::size_t cut = name.size();
+    if (cut > room) {
+        cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80)
+            --cut;
+    }
+    return "." + name.substr(0, cut) + suffix;
+}
+
+}  // namespace
+
+PreparedWrite::~PreparedWrite() { abandonWrite(*this); }
+
+bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error, bool *unchanged) {
+    PreparedWrite write;
+    if (!prepareWrite(path, text, write, error) || !commitWrite(write, error))
+        return false;
+    if (unchanged != nullptr)
+        *unchanged = write.unchanged;
+    return true;
+}
+
+#if !defined(_WIN32)
+
+namespace {
+
+// ---- temporary files a signal must not leave behind ----
+//
+// The handler may only call what is safe in a signal handler, so the paths
+// wait in fixed buffers; a path that does not fit is simply not cleaned up.
+constexpr int pendingSlots = 8;
+constexpr int cleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+char pendingPaths[pendingSlots][PATH_MAX];
+volatile std::sig_atomic_t pendingUsed[pendingSlots];
+int pendingCount = 0;
+struct sigaction previousActions[3];
+bool handled[3];
+
+extern "C" void removePendingAndEnd(int signal) {
+    for (int slot = 0; slot < pendingSlots; ++slot)
+        if (pendingUsed[slot] != 0)
+            ::unlink(pendingPaths[slot]);
+    // End the way the signal would have ended the process without us.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// Holds the cleaned signals back while a temporary file is made or renamed,
+// so that a file never exists unregistered.
+struct SignalsHeld {
+    sigset_t previous;
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : cleanedSignals)
+            sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+};
+
+void registerPending(const std::string &path) {
+    if (path.size() >= PATH_MAX)
+        return;
+    for (int slot = 0; slot < pendingSlots; ++slot) {
+        if (pendingUsed[slot] != 0)
+            continue;
+        std::memcpy(pendingPaths[slot], path.c_str(), path.size() + 1);
+        pendingUsed[slot] = 1;
+        if (pendingCount++ == 0)
+            for (int k = 0; k < 3; ++k) {
+                // A signal the user ignores (nohup) stays ignored.
+                ::sigaction(cleanedSignals[k], nullptr, &previousActions[k]);
+                handled[k] = previousActions[k].sa_handler != SIG_IGN;
+                if (!handled[k])
+                    continue;
+                struct sigaction action {};
+                action.sa_handler = removePendingAndEnd;
+                sigemptyset(&action.sa_mask);
+                ::sigaction(cleanedSignals[k], &action, nullptr);
+            }
+        return;
+    }
+}
+
+void unregisterPending(const std::string &path) {
+    for (int slot = 0; slot < pendingSlots; ++slot) {
+        if (pendingUsed[slot] == 0 || path != pendingPaths[slot])
+            continue;
+        pendingUsed[slot] = 0;
+        if (--pendingCount == 0)
+            for (int k = 0; k < 3; ++k)
+                if (handled[k])
+                    ::sigaction(cleanedSignals[k], &previousActions[k], nullptr);
+        return;
+    }
+}
+
+std::string failure(const std::string &what) { return what + ": " + std::strerror(errno); }
+
+const char *kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// The file path names once its symbolic links are followed; a link to a file
+// that is not there yet names the file the write would make.
+bool followLinks(const std::string &path, std::string &target, std::string &error) {
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status;
+        if (::lstat(target.c_str(), &status) != 0) {
+            if (errno == ENOENT)
+                return true;
+            error = failure("cannot look at '" + target + "'");
             return false;
         }
+        if (!S_ISLNK(status.st_mode))
+            return true;
+        std::vector<char> link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
+        ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+            error = failure("cannot read the link '" + target + "'");
+            return false;
+        }
+        std::string next(link.data(), static_cast<std::size_t>(length));
+        if (next.empty() || next[0] != '/') {
+            std::string folder, name;
+            splitPath(target, folder, name);
+            next = folder + "/" + next;
+        }
+        target = next;
     }
-    std::filesystem::rename(temporary, target, code);
-    if (code) {
-        error = "cannot rename '" + temporary.string() + "' to '" + path + "': " + code.message();
-        std::filesystem::remove(temporary, code);
+    errno = ELOOP;
+    error = failure("cannot follow '" + path + "'");
+    return false;
+}
+
+// The target's state, when it exists, for the checks and the new file's mode.
+bool examineTarget(const std::string &target, bool &exists, struct stat &status, std::string &error) {
+    exists = ::stat(target.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) {
+        error = failure("cannot look at '" + target + "'");
+        return false;
+    }
+    if (!exists)
+        return true;
+    if (!S_ISREG(status.st_mode)) {
+        error = "'" + target + "' is " + kindOf(status.st_mode) + ", not a regular file: nothing written";
+        return false;
+    }
+    if (status.st_nlink > 1) {
+        error = "'" + target + "' has " + std::to_string(status.st_nlink) +
+                " names (hard links); a new file would leave the other names with the old text: nothing written";
         return false;
     }
     return true;
 }
-#else
-bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error) {
-    std::size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = directory + "/." + base + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot create a temporary file in '" + directory + "': " + std::strerror(errno);
+
+// True when the file holds exactly text.
+bool holdsText(const std::string &target, const struct stat &status, const std::string &text) {
+    if (static_cast<std::size_t>(status.st_size) != text.size())
         return false;
-    }
-    auto failWith = [&](const std::string &what) {
-        error = what + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(name.data());
+    int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    };
-    // The new file keeps the mode of the one it replaces; a new one gets the
-    // mode a plain create would give it.
-    struct stat existing;
-    mode_t mode;
-    if (::stat(path.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    char buffer[65536];
+    std::size_t at = 0;
+    bool same = true;
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            same = got == 0 && at == text.size();
+            break;
+        }
+        auto length = static_cast<std::size_t>(got);
+        if (at + length > text.size() || std::memcmp(buffer, text.data() + at, length) != 0) {
+            same = false;
+            break;
+        }
+        at += length;
     }
+    ::close(fd);
+    return same;
+}
+
+bool writeAll(int fd, const std::string &text) {
     const char *data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
@@ -78,25 +242,349 @@ bool writeFileAtomically(const std::string &path, const std::string &text, std::
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return failWith("cannot write '" + std::string(name.data()) + "'");
+            return false;
         }
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    if (::fchmod(fd, mode) != 0)
-        return failWith("cannot set the mode of '" + std::string(name.data()) + "'");
-    if (::fsync(fd) != 0)
-        return failWith("cannot flush '" + std::string(name.data()) + "'");
-    if (::close(fd) != 0) {
-        error = "cannot close '" + std::string(name.data()) + "': " + std::strerror(errno);
-        ::unlink(name.data());
+    return true;
+}
+
+}  // namespace
+
+bool checkWriteTarget(const std::string &path, std::string &target, std::string &error) {
+    bool exists;
+    struct stat status;
+    return followLinks(path, target, error) && examineTarget(target, exists, status, error);
+}
+
+bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error) {
+    abandonWrite(write);
+    write.path = path;
+    write.unchanged = false;
+    bool exists;
+    struct stat status;
+    if (!followLinks(path, write.target, error) || !examineTarget(write.target, exists, status, error))
         return false;
+    if (exists && holdsText(write.target, status, text)) {
+        write.unchanged = true;
+        return true;
     }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        error = "cannot rename '" + std::string(name.data()) + "' to '" + path + "': " + std::strerror(errno);
-        ::unlink(name.data());
+
+    std::string folder, name;
+    splitPath(write.target, folder, name);
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    std::string pattern =
+        folder + "/" + temporaryName(name, ".XXXXXX", limit > 0 ? static_cast<std::size_t>(limit) : 255);
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back('\0');
+    int fd;
+    {
+        SignalsHeld held;
+        fd = ::mkostemp(made.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error = failure("cannot create a temporary file in '" + folder + "'");
+            return false;
+        }
+        write.temporary = made.data();
+        registerPending(write.temporary);
+    }
+    auto fail = [&](const std::string &what) {
+        error = failure(what + " '" + write.temporary + "'");
+        ::close(fd);
+        abandonWrite(write);
+        return false;
+    };
+    if (!writeAll(fd, text))
+        return fail("cannot write");
+    // The new file keeps the mode of the one it replaces, and its owner and
+    // group where the process may give them (as root); a new one gets the
+    // mode a plain create would give it.
+    mode_t mode;
+    if (exists) {
+        if ((status.st_uid != ::geteuid() || status.st_gid != ::getegid()) &&
+            ::fchown(fd, status.st_uid, status.st_gid) != 0 && ::geteuid() == 0)
+            return fail("cannot give the owner and group of '" + write.target + "' to");
+        mode = status.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail("cannot set the mode of");
+    if (::fsync(fd) != 0)
+        return fail("cannot flush");
+    if (::close(fd) != 0) {
+        error = failure("cannot close '" + write.temporary + "'");
+        abandonWrite(write);
         return false;
     }
     return true;
 }
+
+bool commitWrite(PreparedWrite &write, std::string &error) {
+    if (write.temporary.empty())
+        return true;  // unchanged: nothing to put in place
+    SignalsHeld held;
+    if (::rename(write.temporary.c_str(), write.target.c_str()) != 0) {
+        error = failure("cannot rename '" + write.temporary + "' to '" + write.target + "'");
+        abandonWrite(write);
+        return false;
+    }
+    unregisterPending(write.temporary);
+    write.temporary.clear();
+    return true;
+}
+
+void abandonWrite(PreparedWrite &write) {
+    if (write.temporary.empty())
+        return;
+    SignalsHeld held;
+    ::unlink(write.temporary.c_str());
+    unregisterPending(write.temporary);
+    write.temporary.clear();
+}
+
+#else  // Windows
+
+namespace {
+
+std::wstring wide(const std::string &text) {
+    // Paths come as UTF-8; text that is not UTF-8 is read in the ANSI code page.
+    for (UINT codePage : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+        DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        int length = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        if (length <= 0 && !text.empty())
+            continue;
+        std::wstring out(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), length);
+        return out;
+    }
+    return std::wstring();
+}
+
+// The system's text for an error code, without its closing period and line end.
+std::string systemMessage(DWORD code) {
+    char *buffer = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, reinterpret_cast<char *>(&buffer), 0, nullptr);
+    std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length) : "error " + std::to_string(code);
+    if (buffer != nullptr)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+std::string failure(const std::string &what, DWORD code) { return what + ": " + systemMessage(code); }
+
+// The target's state, when it exists, for the checks and the attributes.
+bool examineTarget(const std::string &target, bool &exists, DWORD &attributes, std::string &error) {
+    attributes = GetFileAttributesW(wide(target).c_str());
+    exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return true;
+        error = failure("cannot look at '" + target + "'", code);
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = "'" + target + "' is a folder, not a regular file: nothing written";
+        return false;
+    }
+    HANDLE file = CreateFileW(wide(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information;
+        bool known = GetFileInformationByHandle(file, &information) != 0;
+        DWORD type = GetFileType(file);
+        CloseHandle(file);
+        if (type != FILE_TYPE_DISK) {
+            error = "'" + target + "' is a device, not a regular file: nothing written";
+            return false;
+        }
+        if (known && information.nNumberOfLinks > 1) {
+            error = "'" + target + "' has " + std::to_string(information.nNumberOfLinks) +
+                    " names (hard links); a new file would leave the other names with the old text: nothing written";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool holdsText(const std::string &target, const std::string &text) {
+    HANDLE file = CreateFileW(wide(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size;
+    bool same = GetFileSizeEx(file, &size) != 0 && static_cast<unsigned long long>(size.QuadPart) == text.size();
+    char buffer[65536];
+    std::size_t at = 0;
+    while (same) {
+        DWORD got = 0;
+        if (ReadFile(file, buffer, sizeof buffer, &got, nullptr) == 0) {
+            same = false;
+            break;
+        }
+        if (got == 0) {
+            same = at == text.size();
+            break;
+        }
+        if (at + got > text.size() || std::memcmp(buffer, text.data() + at, got) != 0)
+            same = false;
+        at += got;
+    }
+    CloseHandle(file);
+    return same;
+}
+
+// Another program (a virus scanner, an indexer, an editor) may hold the file
+// open for a moment; a replacement is tried again for about a second.
+bool heldByAnother(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+// True when the file can be opened for deletion now; else the reason's code.
+bool deletable(const std::wstring &path, DWORD &code) {
+    HANDLE file = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        code = GetLastError();
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
+}  // namespace
+
+bool checkWriteTarget(const std::string &path, std::string &target, std::string &error) {
+    bool exists;
+    DWORD attributes;
+    target = path;
+    return examineTarget(target, exists, attributes, error);
+}
+
+bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error) {
+    abandonWrite(write);
+    write.path = path;
+    write.target = path;
+    write.unchanged = false;
+    bool exists;
+    DWORD attributes;
+    if (!examineTarget(write.target, exists, attributes, error))
+        return false;
+    if (exists && holdsText(write.target, text)) {
+        write.unchanged = true;
+        return true;
+    }
+    std::string folder, name;
+    splitPath(write.target, folder, name);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD code = 0;
+    unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".tmp%08x", seed + static_cast<unsigned>(attempt) * 2654435761u);
+        std::string candidate = folder + "\\" + temporaryName(name, suffix, 255);
+        file = CreateFileW(wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        code = GetLastError();
+        if (file != INVALID_HANDLE_VALUE)
+            write.temporary = candidate;
+        else if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        error = failure("cannot create a temporary file in '" + folder + "'", code);
+        return false;
+    }
+    const char *data = text.data();
+    std::size_t left = text.size();
+    bool written = true;
+    while (written && left > 0) {
+        DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD done = 0;
+        written = WriteFile(file, data, chunk, &done, nullptr) != 0;
+        data += done;
+        left -= done;
+    }
+    written = written && FlushFileBuffers(file) != 0;
+    code = GetLastError();
+    if (CloseHandle(file) == 0 && written) {
+        written = false;
+        code = GetLastError();
+    }
+    if (!written) {
+        error = failure("cannot write '" + write.temporary + "'", code);
+        abandonWrite(write);
+        return false;
+    }
+    return true;
+}
+
+bool commitWrite(PreparedWrite &write, std::string &error) {
+    if (write.temporary.empty())
+        return true;
+    std::wstring target = wide(write.target), temporary = wide(write.temporary);
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // A read-only file cannot be replaced: its attribute is lifted for the
+    // replacement and given to the new file, as a mode is kept elsewhere.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesW(target.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    DWORD code = 0;
+    bool replaced = false;
+    for (int attempt = 0; attempt < 20 && !replaced; ++attempt) {
+        if (attempt > 0)
+            Sleep(50);
+        // A file another program holds open without sharing its deletion
+        // cannot be replaced: asked first, so that no replacement is tried
+        // (some ReplaceFileW implementations leave files behind when it fails).
+        if (exists && !deletable(target, code)) {
+            if (heldByAnother(code))
+                continue;
+            break;
+        }
+        // ReplaceFileW keeps the old file's attributes, security and creation
+        // time; MoveFileExW puts a file where there is none (or where
+        // ReplaceFileW cannot, on file systems without its support).
+        replaced = exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+        if (!replaced) {
+            code = exists ? GetLastError() : 0;
+            if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+                break;  // the old file was moved away and cannot come back: stop here
+            replaced = MoveFileExW(temporary.c_str(), target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            if (!replaced)
+                code = GetLastError();
+        }
+        if (!replaced && !heldByAnother(code))
+            break;
+    }
+    if (exists)
+        SetFileAttributesW(target.c_str(), attributes);
+    if (!replaced) {
+        error = failure("cannot rename '" + write.temporary + "' to '" + write.target + "'", code);
+        if (heldByAnother(code))
+            error += " (another program may have it open)";
+        abandonWrite(write);
+        return false;
+    }
+    write.temporary.clear();
+    return true;
+}
+
+void abandonWrite(PreparedWrite &write) {
+    if (write.temporary.empty())
+        return;
+    DeleteFileW(wide(write.temporary).c_str());
+    write.temporary.clear();
+}
+
 #endif

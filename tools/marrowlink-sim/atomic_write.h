@@ -1,9 +1,53 @@
-// writeFileAtomically: how marrowlink-sim saves a file. Built on its own (and
-// in the Windows build too) so that its test runs wherever the tool may.
+// Atomic file writes: how marrowlink-sim saves a file. A file is replaced
+// whole or not at all: the new text goes to a temporary file beside the file
+// it replaces, which then takes its place by a rename. Built on its own (in
+// the Windows build too) so that its test runs wherever the tool may.
+//
+// What a write keeps and refuses:
+// - a symbolic link is written through: the file it names is replaced and the
+//   link stays a link;
+// - an existing target that is not a regular file (a folder, a FIFO, a device)
+//   is refused, and so is one with several names (hard links), which a new
+//   file would separate silently;
+// - the new file gets the old one's mode, and its owner and group when the
+//   process may give them (as root); on Windows its attributes (read-only);
+// - a target that already holds exactly the new text is left alone;
+// - the temporary name fits the folder's limit on name length;
+// - SIGINT, SIGTERM and SIGHUP while a temporary file exists remove it before
+//   the process ends as the signal says.
 #pragma once
 
 #include <string>
 
-// Writes text to path through a temporary file in the same directory and a
-// rename, so that an interrupted run leaves the old file whole.
-bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error);
+// A write made in two steps, so that several files can be made in full before
+// any of them replaces its target, and a check can come in between.
+struct PreparedWrite {
+    std::string path;               // as asked
+    std::string target;             // the file replaced: path with its symbolic links followed
+    std::string temporary;          // the complete new file beside target; empty when none
+    bool unchanged = false;         // target already holds the text: nothing to replace
+
+    PreparedWrite() = default;
+    ~PreparedWrite();               // abandons a write that was not committed
+    PreparedWrite(const PreparedWrite &) = delete;
+    PreparedWrite &operator=(const PreparedWrite &) = delete;
+};
+
+// Follows path's symbolic links to the file a write would replace and checks
+// it: absent, or a regular file with one name. False with the reason.
+bool checkWriteTarget(const std::string &path, std::string &target, std::string &error);
+
+// Checks the target and writes text to a temporary file beside it, flushed to
+// the disk, with the target's mode (and owner). Nothing is replaced yet. When
+// the target already holds text, makes no file and sets unchanged.
+bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error);
+// Puts the temporary file in the target's place. On failure the target is as
+// it was and the temporary file is gone.
+bool commitWrite(PreparedWrite &write, std::string &error);
+// Removes the temporary file of a write that will not be committed.
+void abandonWrite(PreparedWrite &write);
+
+// prepareWrite and commitWrite in one; unchanged, when given, tells whether
+// the target was left alone because it already held text.
+bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error,
+                         bool *unchanged = nullptr);

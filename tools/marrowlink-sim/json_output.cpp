@@ -7,23 +7,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rig_report.h"
 #include "sim/sim_text.h"
 #include "text_output.h"
 
-namespace {
-
 using Json = nlohmann::ordered_json;
 
-// Host texts are Windows-1252 bytes where they are not UTF-8: JSON gets the
-// same UTF-8 the terminal shows.
-Json text(const std::string &value) { return displayText(value); }
+Json jsonText(const std::string &value) { return displayText(value); }
 
-Json texts(const std::vector<std::string> &values) {
+Json jsonTexts(const std::vector<std::string> &values) {
     Json list = Json::array();
     for (const std::string &value : values)
-        list.push_back(text(value));
+        list.push_back(jsonText(value));
     return list;
 }
+
+namespace {
+
+Json text(const std::string &value) { return jsonText(value); }
+Json texts(const std::vector<std::string> &values) { return jsonTexts(values); }
 
 // Numbers as the shortest text that reads back as the same double; no -0,
 // and nothing JSON cannot hold.
@@ -112,6 +114,8 @@ void printJson(std::FILE *out, const Report &report) {
                          {"after", state(row.after)}});
     document["bones"] = bones;
     document["selectionAfter"] = texts(report.selectionAfter);
+    if (report.guarded)
+        document["weightMapGuard"] = mapGuardJson(report.check, report.guard, report.refused, report.allowed);
     if (!report.writeError.empty())
         document["writeError"] = text(report.writeError);
     if (report.written.empty())
@@ -119,7 +123,8 @@ void printJson(std::FILE *out, const Report &report) {
     else
         document["written"] = {{"file", text(report.written)},
                                {"changedLines", report.changedLines},
-                               {"addedLines", report.addedLines}};
+                               {"addedLines", report.addedLines},
+                               {"unchanged", report.unchanged}};
     print(out, document);
 }
 

@@ -10,6 +10,8 @@ Layout simulator, and show what it did.
 
 Usage:
   marrowlink-sim COMMAND [SCENE.lws] [options]
+  marrowlink-sim check SCENE.lws... [--content DIR] [--json]
+                                           every bone against its mesh's weight maps
   marrowlink-sim --list [SCENE.lws]        the scene's items, as the simulator holds them
   marrowlink-sim --servers                 the module's server table
 
@@ -26,9 +28,16 @@ COMMAND is a short name or a server name of the module:
   pivots      Ozrin_RecordBonePivots  record the bones' pivot rotations (asks first)
   rest        Ozrin_RestBones         record the bones' rest positions (asks first)
 
-SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8. Without
-one the bundled sample rig is used: a body with bone chains, a sword held by a
-hand bone, a lantern parented to a light, two lights and a camera.
+check reads the scenes and the object files they load, and needs no module:
+for every bone, its weight-map name and whether the layer its object loads has
+a weight map (WGHT) of that name; bones with weight-map-only on whose map is
+missing (they deform nothing); the maps no bone names; objects whose file was
+not found. One table per object, objects with problems first.
+
+SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8; "-" reads
+the scene from standard input. Without one the bundled sample rig is used: a
+body with bone chains, a sword held by a hand bone, a lantern parented to a
+light, two lights and a camera.
 
 Selection (what is selected when the command starts):
   -s, --select NAME    select an item; repeat for several, first selected first.
@@ -59,24 +68,54 @@ Batch (offline) use:
                        command did not change is copied byte for byte. Rest and
                        pivot values are written only where the bone's pose at the
                        scene's current frame is given exactly by its channels (a
-                       key at that frame, or one key); otherwise nothing is written
-  --in-place           write the changes back into SCENE.lws itself
-                       Writing goes through a temporary file in the target's folder
-                       and a rename; the input is never overwritten without --in-place.
+                       key at that frame, or one key); otherwise nothing is written.
+                       "--write -" writes the scene to standard output, and the
+                       report then goes to standard error
+  --in-place           write the changes back into SCENE.lws itself; if the file
+                       changes while the command runs, nothing is written
+
+  How files are written (the scene and the pictures alike): each goes to a
+  temporary file in its target's folder, which then replaces the target by a
+  rename, so an interrupted run (Ctrl-C included) leaves the old file whole and
+  no temporary file. A symbolic link is written through to the file it names
+  and stays a link; the file keeps its mode (and, for root, its owner and
+  group). A target that is not a regular file, or has several hard links, is
+  refused. A file that already holds the result is left alone ("Unchanged").
+  No output may be the scene read (except with --in-place) or another output.
+  All outputs are made in full before any replaces its target: when one cannot
+  be made, none is written.
+
+  --allow-missing-maps write a weightmap run that points bones at weight maps their
+                       meshes do not have; without it such a write is refused.
+                       (weightmap on a scene file reads the scene's object files and
+                       reports, for the bones it changed, which now name a missing map)
+
+Object files (check, and weightmap on a scene file):
+  --content DIR        LightWave's content directory: the scene's object paths are
+                       relative to it. Without it they are looked for beside the
+                       scene, then in its parent folder. A C:path is tried by its
+                       tails under the same folders; \ and / both separate folders.
+                       An object file not found is reported with every path tried.
 
 Other:
   --module PATH        load another build of the module
   -h, --help           this text
 
-Exit status: 0 the command ran (its result code is in the report; a write, if
-asked, is done), 2 bad options, unknown command or a selection not in the
-scene, 3 the scene cannot be read, 4 the module cannot be loaded, 5 the scene
-cannot be written (nothing was written).
+Exit status: 0 the command ran (its result code is in the report; every write
+asked for is done), 2 bad options, unknown command, a selection not in the
+scene or an output that is the scene read or another output, 3 the scene
+cannot be read, 4 the module cannot be loaded, 5 an output cannot be written:
+nothing was written (in the rare case of a rename refused after others were
+done, the message and the report list exactly the files written), 6 the
+write was refused because it would point bones at weight maps their meshes do
+not have (nothing was written), 8 check found a problem.
 
 Examples:
   marrowlink-sim activate --select Body
   marrowlink-sim rest rig.lws --select Body/Hips --select Body/Spine --yes
   for f in scenes/*.lws; do marrowlink-sim weightmap "$f" --all-objects --in-place; done
+  marrowlink-sim activate - --all-objects --write - < rig.lws > activated.lws
+  marrowlink-sim check scenes/*.lws --content /projects/show --json
 )";
 
 std::string lower(std::string text) {
@@ -108,6 +147,8 @@ enum : int {
     optionModule,
     optionList,
     optionServers,
+    optionContent,
+    optionAllowMissingMaps,
 };
 
 constexpr option longOptions[] = {
@@ -129,6 +170,8 @@ constexpr option longOptions[] = {
     {"help", no_argument, nullptr, optionHelp},
     {"list", no_argument, nullptr, optionList},
     {"servers", no_argument, nullptr, optionServers},
+    {"content", required_argument, nullptr, optionContent},
+    {"allow-missing-maps", no_argument, nullptr, optionAllowMissingMaps},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -155,7 +198,18 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         return true;
     }
     if (positional.empty())
-        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest");
+        return usage("no command given: one of weightmap, activate, deactivate, pivots, rest, check");
+    if (lower(positional[0]) == "check") {
+        options.command = "check";
+        options.checkScenes.assign(positional.begin() + 1, positional.end());
+        if (options.checkScenes.empty())
+            return usage("check needs at least one scene file");
+        if (options.inPlace || !options.writePath.empty() || !options.selections.empty() || options.allObjects ||
+            options.allowMissingMaps || !options.formOptions.empty() || options.answer >= 0 ||
+            !options.modulePath.empty())
+            return usage("check reads scenes and object files only: it takes --content and --json");
+        return true;
+    }
     if (positional.size() > 2)
         return usage("too many arguments: '" + positional[2] + "'");
     options.command = positional[0];
@@ -168,9 +222,16 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if ((options.inPlace || !options.writePath.empty()) && options.scenePath.empty())
         return usage(std::string(options.inPlace ? "--in-place" : "--write") +
                      " needs a scene file; the bundled sample rig has none");
+    if (options.inPlace && options.scenePath == "-")
+        return usage("--in-place needs a scene file; standard input cannot be written back (use --write)");
     if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
         lower(options.command) != "ozrin_marrowlink")
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");
+    bool weightMap = lower(options.command) == "weightmap" || lower(options.command) == "ozrin_marrowlink";
+    if (options.allowMissingMaps && (!weightMap || options.target().empty()))
+        return usage("--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard");
+    if (!options.contentDir.empty() && (!weightMap || options.scenePath.empty()))
+        return usage("--content tells check and weightmap on a scene file where the object files are");
     if (options.cancel && (options.adjust || options.only || options.normalize))
         return usage("--cancel dismisses the form, so --adjust, --only and --normalize would not reach the module");
     return true;
@@ -259,6 +320,8 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         case optionHelp: options.help = true; break;
         case optionList: options.listItems = true; break;
         case optionServers: options.listServers = true; break;
+        case optionContent: value(options.contentDir); break;
+        case optionAllowMissingMaps: options.allowMissingMaps = true; break;
         default: usage("unknown option '" + std::string(typed) + "'"); break;
         }
     }

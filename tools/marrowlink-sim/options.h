@@ -21,6 +21,9 @@ struct Options {
     std::string modulePath;
     bool help = false, listItems = false, listServers = false;
     std::vector<std::string> formOptions;  // the form options given, as typed
+    std::string contentDir;         // where the scene's object paths start; empty: beside the scene
+    bool allowMissingMaps = false;  // write a weightmap run the weight-map guard would refuse
+    std::vector<std::string> checkScenes;  // check: every scene named
 
     // The file the changed scene goes to: the scene itself with --in-place,
     // the --write file, or none.

@@ -1,70 +1,207 @@
-// The files a run writes.
+// The files a run writes, all made before any replaces its target.
 #include "outputs.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 #include "atomic_write.h"
 #include "sim/sim_panels.h"
 
 namespace {
 
-bool sameFile(const std::string &a, const std::string &b) {
-    struct stat first, second;
-    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0)
-        return false;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+// One file a run writes.
+struct Output {
+    const char *option;             // "--write", "--in-place", "--form-png", "--about-png"
+    std::string path;               // "-": standard output
+};
+
+std::vector<Output> outputsOf(const Options &options) {
+    std::vector<Output> outputs;
+    if (options.inPlace)
+        outputs.push_back({"--in-place", options.scenePath});
+    if (!options.writePath.empty())
+        outputs.push_back({"--write", options.writePath});
+    if (!options.formPng.empty())
+        outputs.push_back({"--form-png", options.formPng});
+    if (!options.aboutPng.empty())
+        outputs.push_back({"--about-png", options.aboutPng});
+    return outputs;
 }
 
-}  // namespace
+// What a path stands for, whatever its spelling: the file (links followed),
+// or for a file not there yet its folder and name; standard output for "-".
+struct Identity {
+    bool standardStream = false;
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;               // for a file not made yet
 
-bool checkOutputs(const Options &options, Failure &failure) {
-    if (!options.writePath.empty() && sameFile(options.writePath, options.scenePath)) {
-        failure = {exitUsage,
-                   "--write " + options.writePath + " would overwrite the scene it reads; use --in-place for that"};
+    bool operator==(const Identity &other) const {
+        if (standardStream || other.standardStream)
+            return standardStream == other.standardStream;
+        return known && other.known && device == other.device && inode == other.inode && name == other.name;
+    }
+};
+
+Identity identityOf(const std::string &path, bool input) {
+    Identity identity;
+    struct stat status;
+    if (path == "-") {
+        // Standard input has a file's identity when it is redirected from one.
+        if (!input)
+            identity.standardStream = true;
+        else if (::fstat(0, &status) == 0 && S_ISREG(status.st_mode))
+            identity = {false, true, status.st_dev, status.st_ino, ""};
+        return identity;
+    }
+    std::string target, ignored;
+    if (!checkWriteTarget(path, target, ignored))
+        target = path;
+    if (::stat(target.c_str(), &status) == 0)
+        return {false, true, status.st_dev, status.st_ino, ""};
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    if (::stat(folder.c_str(), &status) == 0)
+        identity = {false, true, status.st_dev, status.st_ino, target.substr(slash == std::string::npos ? 0 : slash + 1)};
+    return identity;
+}
+
+std::string shownName(const std::string &path) { return path == "-" ? "standard output" : path; }
+
+// Writes bytes to standard output whole; false with the reason otherwise.
+bool writeOut(std::FILE *out, const std::string &bytes, std::string &why) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0) {
+        why = "cannot write to standard output";
         return false;
     }
     return true;
 }
 
-bool saveOutputs(const World &world, const Options &options, Report &report, Failure &failure) {
-    const std::string &target = options.target();
-    std::string sceneText, error;
-    if (!target.empty() && !patchLwsScene(world.scene, world.host, world.ids, sceneText, error, &report.changedLines,
-                                          &report.addedLines)) {
-        failure = {exitWrite, target + ": " + error};
-        return false;
-    }
+}  // namespace
 
-    std::string pictureError;
-    auto savePicture = [&](const SimCanvas *picture, const std::string &path, const char *what) {
-        if (path.empty() || !pictureError.empty())
-            return;
-        std::string why;
-        if (picture == nullptr)
-            pictureError = path + ": the command showed no " + what;
-        else if (!simSavePng(*picture, path, why))
-            pictureError = path + ": " + why;
-        else
-            report.pictures.push_back(path);
-    };
-    const SimForm *lastForm = world.panels->lastForm();
-    savePicture(lastForm != nullptr ? &lastForm->picture : nullptr, options.formPng, "options form");
-    const SimPanel *about = world.panels->lastPanel();
-    SimCanvas framed;
-    if (about != nullptr)
-        framed = world.panels->framedPanel(*about);
-    savePicture(about != nullptr ? &framed : nullptr, options.aboutPng, "About panel");
-    if (!pictureError.empty()) {
-        failure = {exitWrite, pictureError};
-        return false;
-    }
+bool writesToStandardOutput(const Options &options) {
+    for (const Output &output : outputsOf(options))
+        if (output.path == "-")
+            return true;
+    return false;
+}
 
-    if (!target.empty()) {
-        if (!writeFileAtomically(target, sceneText, error)) {
-            failure = {exitWrite, target + ": " + error};
+bool checkOutputs(const Options &options, Failure &failure) {
+    std::vector<Output> outputs = outputsOf(options);
+    Identity input = options.scenePath.empty() ? Identity{} : identityOf(options.scenePath, true);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const Output &output = outputs[k];
+        Identity identity = identityOf(output.path, false);
+        if (output.option != std::string("--in-place") && input.known && identity == input) {
+            std::string why = output.option == std::string("--write")
+                                  ? " would overwrite the scene it reads; use --in-place for that"
+                                  : " is the scene the command reads: a picture there would destroy it";
+            failure = {exitUsage, std::string(output.option) + " " + output.path + why};
             return false;
         }
-        report.written = target;
+        for (std::size_t j = 0; j < k; ++j)
+            if (identityOf(outputs[j].path, false) == identity) {
+                failure = {exitUsage, std::string(outputs[j].option) + " " + outputs[j].path + " and " +
+                                          output.option + " " + output.path + " are the same " +
+                                          (identity.standardStream ? "output" : "file") +
+                                          ": each output needs a file of its own"};
+                return false;
+            }
+    }
+    for (const Output &output : outputs) {
+        std::string target, error;
+        if (output.path != "-" && !checkWriteTarget(output.path, target, error)) {
+            failure = {exitWrite, std::string(output.option) + " " + output.path + ": " + error};
+            return false;
+        }
+    }
+    return true;
+}
+
+bool saveOutputs(const World &world, const Options &options, std::FILE *out, Report &report, Failure &failure) {
+    auto fail = [&](const std::string &why) {
+        failure = {exitWrite, why};
+        return false;
+    };
+
+    // 1. Every output's bytes, in memory.
+    struct Made {
+        Output output;
+        std::string bytes;
+        bool picture = false;
+        std::unique_ptr<PreparedWrite> write;
+    };
+    std::vector<Made> made;
+    std::string error;
+    for (const Output &output : outputsOf(options)) {
+        Made entry{output, {}, false, nullptr};
+        if (output.option == std::string("--write") || output.option == std::string("--in-place")) {
+            if (!patchLwsScene(world.scene, world.host, world.ids, entry.bytes, error, &report.changedLines,
+                               &report.addedLines))
+                return fail(shownName(output.path) + ": " + error);
+        } else {
+            bool form = output.option == std::string("--form-png");
+            const SimCanvas *picture = nullptr;
+            SimCanvas framed;
+            if (form && world.panels->lastForm() != nullptr) {
+                picture = &world.panels->lastForm()->picture;
+            } else if (!form && world.panels->lastPanel() != nullptr) {
+                framed = world.panels->framedPanel(*world.panels->lastPanel());
+                picture = &framed;
+            }
+            if (picture == nullptr)
+                return fail(shownName(output.path) + ": the command showed no " + (form ? "options form" : "About panel") +
+                            "; nothing written");
+            if (!simEncodePng(*picture, entry.bytes, error))
+                return fail(shownName(output.path) + ": " + error + "; nothing written");
+            entry.picture = true;
+        }
+        made.push_back(std::move(entry));
+    }
+
+    // 2. Every file written in full beside its target; nothing replaced yet.
+    for (Made &entry : made) {
+        if (entry.output.path == "-")
+            continue;
+        entry.write = std::make_unique<PreparedWrite>();
+        if (!prepareWrite(entry.output.path, entry.bytes, *entry.write, error))
+            return fail(entry.output.path + ": " + error + (error.find("nothing written") == std::string::npos
+                                                                  ? "; nothing written"
+                                                                  : ""));
+    }
+
+    // 3. A scene rewritten in place must still be the one that was read.
+    if (options.inPlace && !inputStillAsRead(world, options, error))
+        return fail(error + ": nothing written, the file is left as it is now; run the command again");
+
+    // 4. Standard output, then the files in their places.
+    for (Made &entry : made)
+        if (entry.output.path == "-" && !writeOut(out, entry.bytes, error))
+            return fail(error + "; nothing written");
+    std::vector<std::string> written;
+    for (Made &entry : made) {
+        if (entry.write != nullptr && !commitWrite(*entry.write, error)) {
+            std::string why = entry.output.path + ": " + error;
+            if (!written.empty()) {
+                why += "; already written: ";
+                for (std::size_t k = 0; k < written.size(); ++k)
+                    why += (k > 0 ? ", " : "") + written[k];
+            } else {
+                why += "; nothing written";
+            }
+            return fail(why);
+        }
+        written.push_back(shownName(entry.output.path));
+        if (entry.picture) {
+            report.pictures.push_back(entry.output.path);
+        } else {
+            report.written = entry.output.path;
+            report.unchanged = entry.write != nullptr && entry.write->unchanged;
+        }
     }
     return true;
 }

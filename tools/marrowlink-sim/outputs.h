@@ -1,16 +1,32 @@
-// The files a run writes: the changed scene (--write, --in-place) and the
-// pictures of the options form and the About panel (--form-png, --about-png).
+// The files a run writes: the changed scene (--write, --in-place; "-" is
+// standard output) and the pictures of the options form and the About panel
+// (--form-png, --about-png).
+//
+// The rule for a write that fails: every output is made in full (the scene
+// patched, the pictures encoded, each file written beside its target) before
+// any replaces its target, so an output that cannot be made leaves every
+// target as it was. Only a replacement refused at the very end (a rename) can
+// leave earlier outputs written; the report then lists exactly those.
 #pragma once
+
+#include <cstdio>
+#include <string>
 
 #include "options.h"
 #include "report.h"
 #include "world.h"
 
-// Refuses, before anything runs, outputs that would destroy the input.
+// Refuses, before anything runs: with exitUsage an output that is the scene
+// read or another output of the run (by file identity, not spelling); with
+// exitWrite an output that cannot be replaced safely (not a regular file,
+// several hard links).
 bool checkOutputs(const Options &options, Failure &failure);
 
+// True when an output goes to standard output, so that the report goes to
+// standard error.
+bool writesToStandardOutput(const Options &options);
+
 // Saves what the options ask for once the command has run, and notes in the
-// report what was written. The changed scene is made before anything is
-// saved, so that a scene that cannot be written leaves no picture behind
-// either. False with the reason when a file cannot be written.
-bool saveOutputs(const World &world, const Options &options, Report &report, Failure &failure);
+// report what was written; standard output, when an output goes there, is
+// out. False with the reason when an output cannot be written.
+bool saveOutputs(const World &world, const Options &options, std::FILE *out, Report &report, Failure &failure);

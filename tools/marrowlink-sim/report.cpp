@@ -66,12 +66,11 @@ std::vector<std::string> selectionNames(const SimHost &host) {
     return names;
 }
 
-Report startReport(const World &world, const Options &options, const LoadedModule &module,
-                   const LoadedServer &server) {
+Report startReport(const World &world, const LoadedModule &module, const LoadedServer &server) {
     const SimHost &host = world.host;
     Report report;
     if (world.fromFile) {
-        report.scene = options.scenePath;
+        report.scene = world.sceneName;
         report.version = world.scene.version;
         report.notes = world.scene.notes;
     } else {

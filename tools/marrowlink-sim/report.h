@@ -11,6 +11,7 @@
 
 #include "module_loader.h"
 #include "options.h"
+#include "sim/rig_check.h"
 #include "sim/sim_host.h"
 #include "world.h"
 
@@ -50,7 +51,8 @@ struct Report {
     std::vector<SimMessage> messages;
     int result = 0;
     std::vector<BoneRow> boneRows;
-    std::string written;            // path written, when a write was asked and done
+    std::string written;            // path written, when a write was asked and done ("-": standard output)
+    bool unchanged = false;         // the file already held the changed scene and was left alone
     std::string writeError;         // why a write that was asked was not done
     // The options form, when the command showed one.
     bool formShown = false;
@@ -59,8 +61,15 @@ struct Report {
     bool formConfirmed = false;
     int aboutPresses = 0;
     int aboutPanels = 0;            // About panels the module opened
-    std::vector<std::string> pictures;
+    std::vector<std::string> pictures;  // pictures written
     int changedLines = 0, addedLines = 0;
+    // The weight-map guard, for a weightmap run on a scene file: the bones the
+    // run pointed at maps their meshes do not have.
+    bool guarded = false;
+    RigCheck check;
+    RigMapGuard guard;
+    bool refused = false;           // a write was asked for and the guard stopped it
+    bool allowed = false;           // it would have, but for --allow-missing-maps
 };
 
 // What stood before the command ran: the bones in scope, in the order the
@@ -72,8 +81,7 @@ struct ReportBefore {
 };
 
 // The report's header: the scene, module, server and the selection the command starts with.
-Report startReport(const World &world, const Options &options, const LoadedModule &module,
-                   const LoadedServer &server);
+Report startReport(const World &world, const LoadedModule &module, const LoadedServer &server);
 ReportBefore takeBefore(const SimHost &host);
 // What the command did: lines, messages, bones that are in scope or changed,
 // the selection and the options form.

@@ -8,10 +8,12 @@
 #include "options.h"
 #include "outputs.h"
 #include "report.h"
+#include "rig_report.h"
 #include "selection.h"
 #include "servers.h"
 #include "simulated_user.h"
 #include "text_output.h"
+#include "weight_map_guard.h"
 #include "world.h"
 
 namespace {
@@ -32,15 +34,21 @@ void printReport(std::FILE *out, const Options &options, const Report &report) {
 
 }  // namespace
 
-int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
+int runSimTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     Options options;
     Failure failure;
-    if (!parseOptions(argc, argv, options, failure))
-        return refuse(out, err, options, failure);
-    if (options.help) {
-        std::fputs(helpText, out);
+    bool parsed = parseOptions(argc, argv, options, failure);
+    if (parsed && options.help) {
+        std::fputs(helpText, standardOutput);
         return exitDone;
     }
+    // When the scene or a picture goes to standard output, the report and
+    // everything else go to standard error.
+    std::FILE *out = writesToStandardOutput(options) ? err : standardOutput;
+    if (!parsed)
+        return refuse(out, err, options, failure);
+    if (options.command == "check")
+        return runRigCheck(options.checkScenes, options.contentDir, options.json, out, err);
     // Everything that can be refused is refused before the command runs.
     if (!checkOutputs(options, failure))
         return refuse(out, err, options, failure);
@@ -67,15 +75,16 @@ int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
     scriptUser(world, options);
 
     SimHost &host = world.host;
-    Report report = startReport(world, options, module, *server);
+    Report report = startReport(world, module, *server);
     ReportBefore before = takeBefore(host);
     host.activate();
     host.clearRecords();
     int result = server->activation(layoutGenericVersion, host.lookup(), host.genericRecord());
     recordOutcome(report, world, options, before, result);
 
-    if (!saveOutputs(world, options, report, failure)) {
-        // The report of a run whose output could not be saved, then the reason.
+    if (!guardWeightMapRun(world, options, server->name, report, failure) ||
+        !saveOutputs(world, options, standardOutput, report, failure)) {
+        // The report of a run whose write was refused or could not be saved, then the reason.
         report.writeError = failure.message;
         printReport(out, options, report);
         std::fprintf(err, "marrowlink-sim: %s\n", failure.message.c_str());

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "rig_report.h"
 #include "sim/sim_text.h"
 
 std::size_t utf8SequenceLength(const std::string &text, std::size_t i) {
@@ -198,10 +199,15 @@ void printText(std::FILE *out, const Report &report) {
                             restCell(row), pivotCell(row)});
         printTable(out, rows);
     }
+    if (report.guarded)
+        printMapGuard(out, report.check, report.guard, report.refused, report.allowed);
     std::fprintf(out, "\nSelection after  %s%s\n", nameList(report.selectionAfter).c_str(),
                  report.selectionAfter != report.selectionBefore ? "  (not as it was before)" : "");
-    if (!report.written.empty())
-        std::fprintf(out, "Written     %s (%s changed, %s added)\n", report.written.c_str(),
+    std::string written = report.written == "-" ? "standard output" : report.written;
+    if (!report.written.empty() && report.unchanged)
+        std::fprintf(out, "Unchanged   %s (it already holds the result: left as it was)\n", written.c_str());
+    else if (!report.written.empty())
+        std::fprintf(out, "Written     %s (%s changed, %s added)\n", written.c_str(),
                      plural(report.changedLines, "line").c_str(), plural(report.addedLines, "line").c_str());
 }
 

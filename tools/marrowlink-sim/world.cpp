@@ -1,10 +1,58 @@
 // World: the scene file or the sample rig, built into the simulator.
 #include "world.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
 #include "sim/sample_rig.h"
 #include "sim/sim_text.h"
 
 namespace {
+
+// Reads the whole file (standard input for "-") and notes what it was.
+bool readInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
+    bool standardInput = path == "-";
+    int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) == 0) {
+        stamp.regular = S_ISREG(status.st_mode);
+        stamp.device = static_cast<std::uint64_t>(status.st_dev);
+        stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+        stamp.size = static_cast<std::uint64_t>(status.st_size);
+        stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+        stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    }
+    content.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "cannot read '" + path + "': " + std::strerror(errno);
+            if (!standardInput)
+                ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!standardInput)
+        ::close(fd);
+    stamp.contentHash = std::hash<std::string_view>{}(content);
+    return true;
+}
 
 void fromSceneFile(World &world) {
     SimHost &host = world.host;
@@ -46,11 +94,34 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
         fromSampleRig(world);
         return true;
     }
-    std::string error;
-    if (!loadLwsFile(options.scenePath, world.scene, error)) {
+    world.sceneName = options.scenePath == "-" ? "standard input" : options.scenePath;
+    std::string content, error;
+    if (!readInput(options.scenePath, content, world.input, error)) {
         failure = {exitScene, error};
+        return false;
+    }
+    if (!readLwsScene(content, world.scene, error)) {
+        failure = {exitScene, world.sceneName + ": " + error};
         return false;
     }
     fromSceneFile(world);
     return true;
+}
+
+bool inputStillAsRead(const World &world, const Options &options, std::string &why) {
+    InputStamp now;
+    std::string content, error;
+    if (!readInput(options.scenePath, content, now, error)) {
+        why = error;
+        return false;
+    }
+    const InputStamp &was = world.input;
+    if (now.device != was.device || now.inode != was.inode)
+        why = "'" + options.scenePath + "' was replaced by another file while the command ran";
+    else if (now.size != was.size || now.contentHash != was.contentHash ||
+             now.modifiedSeconds != was.modifiedSeconds || now.modifiedNanoseconds != was.modifiedNanoseconds)
+        why = "'" + options.scenePath + "' was changed while the command ran";
+    else
+        return true;
+    return false;
 }

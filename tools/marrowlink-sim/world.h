@@ -13,9 +13,19 @@
 #include "sim/sim_host.h"
 #include "sim/sim_panels.h"
 
+// The scene file as it was read, to tell later whether it has changed since.
+struct InputStamp {
+    bool regular = false;           // a regular file (standard input may be a pipe)
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    std::size_t contentHash = 0;
+};
+
 struct World {
     SimHost host;
     bool fromFile = false;
+    std::string sceneName;                  // the file's path, or "standard input" for "-"
+    InputStamp input;
     LwsScene scene;
     std::vector<ItemId> ids;                // scene.items[i] -> host ID
     std::vector<std::uint32_t> numbers;     // host item index -> the scene's item number
@@ -24,5 +34,10 @@ struct World {
     std::unique_ptr<SimPanels> panels;      // the form and panel services, registered in host.services
 };
 
-// Reads the scene file of the options (or builds the sample rig) into the world.
+// Reads the scene file of the options ("-": standard input), or builds the
+// sample rig, into the world.
 bool buildWorld(World &world, const Options &options, Failure &failure);
+
+// True when the scene file still holds what was read from it: the same file,
+// size, modification time and content. False with the reason otherwise.
+bool inputStillAsRead(const World &world, const Options &options, std::string &why);

@@ -1,0 +1,228 @@
+// marrowlink-sim check and the weight-map guard, run as a person or a script
+// runs them: check on the hand-written fixture with the hierarchy object and
+// on the QuickDraw scene, whose objects it finds through the scene's relative
+// paths; a weightmap write refused when it would point bones at maps their
+// meshes do not have, and let through with --allow-missing-maps or when the
+// meshes cannot be read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/lws_scene.h"
+#include "lwo_files.h"
+#include "marrowlink_sim_support.h"
+
+namespace {
+
+const std::string rigFixture = std::string(MARROWLINK_FIXTURES_DIR) + "/hierarchy_rig.lws";
+
+// The fixture with its hierarchy object named by absolute path, so that it
+// can be copied anywhere.
+std::string portableFixture() {
+    std::string text = readFile(rigFixture);
+    std::string relative = "../scenes/LWO/LWO2/hierarchy.lwo";
+    text.replace(text.find(relative), relative.size(),
+                 (fs::path(MARROWLINK_FIXTURES_DIR) / relative).lexically_normal().string());
+    return text;
+}
+
+TEST(MarrowlinkSim, CheckJudgesEveryBoneOfTheFixtureAgainstTheHierarchyObject) {
+    REQUIRE_SCENES();
+    ToolRun run = tool({"check", rigFixture});
+    EXPECT_EQ(run.status, 8) << run.err;
+    // Problems first: the bone that deforms nothing heads its object's table.
+    for (const char *part : {
+             "Object      hierarchy, layer 5 of ../scenes/LWO/LWO2/hierarchy.lwo\n",
+             "  layer        4 'RootOfHierarchy', 266 points\n"
+             "  weight maps  Weight= (266 points), Weight0 (266 points)\n",
+             "  hierarchy/Arm      Arms        no           on        deforms nothing: weight map only, and its map "
+             "is missing\n"
+             "  hierarchy/Weight0  Weight0     yes          off\n"
+             "  hierarchy/Spine    Weight=     yes          off\n"
+             "  hierarchy/Tail     (none)      -            off\n"
+             "  maps no bone names: (none)\n",
+             "  file         object file 'Objects/Props/Lantern.lwo' not found; tried ",
+             "  Lantern/Grip  Handle      not checked  off       not checked: the object's mesh was not read\n",
+             "Problems    2: 1 bone deforms nothing; 1 object whose bones name maps could not be read\n"})
+        EXPECT_TRUE(has(run.out, part)) << part << "\n---\n" << run.out;
+
+    nlohmann::json json = parseJson(tool({"check", rigFixture, "--json"}).out);
+    EXPECT_EQ(json["exitStatus"], 8);
+    const nlohmann::json &scene = json["scenes"][0];
+    EXPECT_EQ(scene["problems"], 2);
+    const nlohmann::json &hierarchy = scene["objects"][0];
+    EXPECT_EQ(hierarchy["layer"], (nlohmann::json{{"number", 4}, {"name", "RootOfHierarchy"}, {"points", 266}}));
+    EXPECT_EQ(hierarchy["fileLayers"], (nlohmann::json{3, 4, 2, 1}));
+    std::vector<std::string> states;
+    for (const nlohmann::json &bone : hierarchy["bones"])
+        states.push_back(bone["bone"].get<std::string>() + " " + bone["inMesh"].get<std::string>() +
+                         (bone["deformsNothing"].get<bool>() ? " deforms nothing" : ""));
+    EXPECT_EQ(states, (std::vector<std::string>{"hierarchy/Weight0 found", "hierarchy/Spine found",
+                                                "hierarchy/Arm missing deforms nothing", "hierarchy/Tail none"}));
+    const nlohmann::json &lantern = scene["objects"][1];
+    EXPECT_EQ(lantern["file"], nullptr);
+    EXPECT_EQ(lantern["tried"].size(), 2u);
+    EXPECT_EQ(lantern["bones"][0]["inMesh"], "unchecked");
+}
+
+TEST(MarrowlinkSim, CheckFindsTheQuickDrawObjectsThroughTheirRelativePathsAndTakesSeveralScenes) {
+    REQUIRE_SCENES();
+    const std::string quickDraw = scenesDir() + "/assimp/QuickDraw v.2.2.lws";
+    ToolRun run = tool({"check", quickDraw});
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_TRUE(has(run.out, "11 object files, 0 bones\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "; 11 of 11 read\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "\nProblems    0\n")) << run.out;
+
+    nlohmann::json json = parseJson(tool({"check", quickDraw, rigFixture, "--json"}).out);
+    EXPECT_EQ(json["exitStatus"], 8);  // the second scene has a problem
+    ASSERT_EQ(json["scenes"].size(), 2u);
+    const nlohmann::json &objects = json["scenes"][0]["objects"];
+    ASSERT_EQ(objects.size(), 11u);  // the nulls load no file and have no bones
+    for (const nlohmann::json &object : objects) {
+        SCOPED_TRACE(object["object"].get<std::string>());
+        EXPECT_EQ(object["file"], (fs::path(scenesDir()) / "LWO/LWO2/LWSReferences" /
+                                   (object["object"].get<std::string>() + ".lwo"))
+                                      .lexically_normal()
+                                      .string());
+        EXPECT_EQ(object["layer"]["number"], 0);
+        EXPECT_EQ(object["weightMaps"].size(), 0u);
+    }
+    EXPECT_EQ(json["scenes"][1]["problems"], 2);
+}
+
+TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    fs::create_directories(dir.path / "content/Objects/Props");
+    using namespace lwo;
+    writeFile(dir / "content/Objects/Props/Lantern.lwo",
+              form("LWO2", layr(0, "Lantern") + pnts(2) + weights("Handle", {{0}, {1}}) + weights("Glass", {{1}})));
+    writeFile(dir / "rig.lws", portableFixture());
+    ToolRun run = tool({"check", dir / "rig.lws", "--content", dir / "content"});
+    EXPECT_EQ(run.status, 8) << run.err;  // the Arm bone still deforms nothing
+    EXPECT_TRUE(has(run.out, "  Lantern/Grip  Handle      yes          off\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "  maps no bone names: Glass\n")) << run.out;
+    EXPECT_TRUE(has(run.out, "Problems    1: 1 bone deforms nothing\n")) << run.out;
+
+    // A bad object file, and a layer the file does not have.
+    writeFile(dir / "content/Objects/Props/Broken.lwo",
+              form("LWO2", layr(0, "L") + chunk("VMAP", "WGHT" + u2(1) + s0("W") + "\x01")));
+    writeFile(dir / "props.lws", "LWSC\n3\n\nLoadObjectLayer 1 Objects\\Props\\Broken.lwo\nAddBone\nBoneName B\n"
+                                 "BoneWeightMapName W\nLoadObjectLayer 4 Objects/Props/Lantern.lwo\nAddBone\n"
+                                 "BoneName C\nBoneWeightMapName Handle\n");
+    run = tool({"check", dir / "props.lws", "--content", dir / "content"});
+    EXPECT_EQ(run.status, 8) << run.err;
+    for (const std::string &part : {
+             "  file         cannot be read: " + (dir / "content/Objects/Props/Broken.lwo") +
+                 ": byte 54: VMAP point index (VX) runs off the end of the chunk",
+             std::string("  layer        the file has no layer numbered 3 (its layers: 0)\n"),
+             std::string("  Lantern/C  Handle      no           off       map missing: deforms by distance instead\n"),
+             std::string("Problems    3: 1 bone names a map its mesh does not have; 1 object loads a layer its file "
+                         "does not have; 1 object whose bones name maps could not be read\n")})
+        EXPECT_TRUE(has(run.out, part)) << part << "\n---\n" << run.out;
+}
+
+TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    std::string scene = dir / "rig.lws", out = dir / "out.lws";
+    const std::string original = portableFixture();
+    writeFile(scene, original);
+    for (const char *write : {"--write", "--in-place"}) {
+        SCOPED_TRACE(write);
+        std::vector<std::string> args = {"weightmap", scene, "--all-objects", write};
+        if (std::string(write) == "--write")
+            args.push_back(out);
+        ToolRun run = tool(args);
+        EXPECT_EQ(run.status, 6) << run.err;
+        EXPECT_TRUE(has(run.err, "refused to write: this run points 3 bones at weight maps their meshes do not have "
+                                 "(hierarchy/Spine \u2192 Spine, hierarchy/Arm \u2192 Arm, hierarchy/Tail \u2192 Tail)"))
+            << run.err;
+        EXPECT_TRUE(has(run.out, "  hierarchy/Spine                Weight=  Spine  yes                      by distance\n"
+                                 "  hierarchy/Arm                  Arms     Arm    no                       nothing "
+                                 "(weight map only)\n"))
+            << run.out;
+        EXPECT_TRUE(has(run.out, "  not checked: Lantern/Grip; object file 'Objects/Props/Lantern.lwo' not found"))
+            << run.out;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(readFile(scene), original);
+    }
+    EXPECT_EQ(dir.files(), 1u);
+
+    nlohmann::json json = parseJson(tool({"weightmap", scene, "--all-objects", "--write", out, "--json"}).out);
+    const nlohmann::json &guard = json["weightMapGuard"];
+    EXPECT_EQ(guard["refused"], true);
+    ASSERT_EQ(guard["nowMissing"].size(), 3u);
+    EXPECT_EQ(guard["nowMissing"][0], (nlohmann::json{{"bone", "hierarchy/Spine"},
+                                                      {"before", "Weight="},
+                                                      {"after", "Spine"},
+                                                      {"lostAnExistingMap", true},
+                                                      {"weightMapOnly", false}}));
+    EXPECT_EQ(guard["nowMissing"][2]["before"], nullptr);
+    EXPECT_EQ(guard["notChecked"][0]["bones"], (nlohmann::json{"Lantern/Grip"}));
+    EXPECT_EQ(json["written"], nullptr);
+
+    ToolRun run = tool({"weightmap", scene, "--all-objects", "--write", out, "--allow-missing-maps"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.out, "Allowed     --allow-missing-maps: written although 3 bones name missing maps\n"))
+        << run.out;
+    LwsScene written;
+    std::string error;
+    ASSERT_TRUE(loadLwsFile(out, written, error)) << error;
+    for (const LwsItem &item : written.items)
+        if (item.type == itemBone) {
+            EXPECT_EQ(item.weightMapName, item.name);
+        }
+    // What was written is what check now finds: the maps no bone names any more.
+    run = tool({"check", out});
+    EXPECT_TRUE(has(run.out, "  maps no bone names: Weight=\n")) << run.out;
+}
+
+TEST(MarrowlinkSim, TheGuardLetsAWriteThroughThatBreaksNothingItCanJudge) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    std::string scene = dir / "rig.lws", out = dir / "out.lws";
+    writeFile(scene, portableFixture());
+    // The bone whose name is its map: nothing changes, nothing breaks.
+    ToolRun run = tool({"weightmap", scene, "--select", "hierarchy/Weight0", "--write", out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.out, "  every weight-map name this run changed names a map its mesh has\n")) << run.out;
+    // The lantern's file is not there: the guard cannot judge, the write goes ahead and says so.
+    run = tool({"weightmap", scene, "--select", "Lantern", "--write", out, "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    nlohmann::json json = parseJson(run.out);
+    EXPECT_EQ(json["weightMapGuard"]["nowMissing"].size(), 0u);
+    EXPECT_EQ(json["weightMapGuard"]["notChecked"][0]["object"], "Lantern");
+    EXPECT_EQ(json["written"]["file"], out);
+    LwsScene written;
+    std::string error;
+    ASSERT_TRUE(loadLwsFile(out, written, error)) << error;
+    EXPECT_EQ(written.items[static_cast<std::size_t>(written.indexOfNumber(0x40000001))].weightMapName, "Grip");
+}
+
+TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const BadRun cases[] = {
+        {"check without a scene", {"check"}, 2, "check needs at least one scene file"},
+        {"check with a write", {"check", rigFixture, "--write", dir / "out.lws"}, 2,
+         "check reads scenes and object files only: it takes --content and --json"},
+        {"the guard's option without a write", {"weightmap", rigFixture, "--allow-missing-maps"}, 2,
+         "--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard"},
+        {"the content directory for another command", {"activate", rigFixture, "--content", dir.path.string()}, 2,
+         "--content tells check and weightmap on a scene file where the object files are"},
+        {"check on a file that is not a scene", {"check", rigFixture, dir / "none.lws"}, 3, "cannot open"},
+    };
+    for (const BadRun &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_TRUE(has(run.err, row.message)) << run.err;
+    }
+    EXPECT_EQ(dir.files(), 0u);
+}
+
+}  // namespace

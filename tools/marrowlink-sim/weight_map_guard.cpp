@@ -1,0 +1,28 @@
+// The weight-map guard of a weightmap run.
+#include "weight_map_guard.h"
+
+#include "rig_report.h"
+
+bool guardWeightMapRun(const World &world, const Options &options, const std::string &server, Report &report,
+                       Failure &failure) {
+    if (!world.fromFile || server != "Ozrin_Marrowlink")
+        return true;
+    report.guarded = true;
+    report.check = checkRig(world.scene, options.scenePath, options.contentDir);
+    std::vector<std::string> after(world.scene.items.size());
+    std::vector<bool> afterOnly(world.scene.items.size(), false);
+    for (std::size_t i = 0; i < world.ids.size() && i < after.size(); ++i) {
+        const SimItem &item = world.host.item(world.ids[i]);
+        after[i] = item.weightMapName;
+        afterOnly[i] = (item.flags & boneFlagWeightMapOnly) != 0;
+    }
+    report.guard = guardWeightMaps(report.check, world.scene, after, afterOnly);
+    bool writes = !options.target().empty();
+    if (writes && report.guard.breaks() && !options.allowMissingMaps) {
+        report.refused = true;
+        failure = {exitRefused, mapGuardRefusal(report.guard)};
+        return false;
+    }
+    report.allowed = writes && report.guard.breaks();
+    return true;
+}
