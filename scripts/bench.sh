@@ -26,7 +26,7 @@ if [ "${1:-}" != --callgrind ]; then
   exit 0
 fi
 
-filter="${2:-/(character|crowd|chain)/(module|floor)$}"
+filter="${2:-/(character|crowd|chain)/(module|floor|contract)$}"
 if ! command -v valgrind >/dev/null; then
   echo "bench: installing valgrind"
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends valgrind >/dev/null
@@ -40,16 +40,19 @@ for dump in "$out"/cg.*; do
   name=$(grep -a -m1 '^desc: Trigger: Client Request:' "$dump" | sed 's/.*Request: //') || continue
   echo "$name $(grep -a -m1 '^totals:' "$dump" | cut -d' ' -f2)"
 done >"$out/totals"
-echo "| scene | command | module / floor | module instructions per bone | floor instructions per bone |"
-echo "|---|---|---:|---:|---:|"
+echo "| scene | command | module / floor | module / contract floor | module instructions per bone | floor instructions per bone | contract floor instructions per bone |"
+echo "|---|---|---:|---:|---:|---:|---:|"
 awk '
   { split($1, part, "/"); key = part[1] "/" part[2]; runs = $3; bones[key] = $5
     ir[key, part[3]] = $6 / runs; keys[key] = 1 }
   END {
     for (key in keys) {
       split(key, part, "/")
-      if (ir[key, "floor"] > 0)
-        printf "| %s | %s | %.2f | %.0f | %.0f |\n", part[2], part[1], ir[key, "module"] / ir[key, "floor"],
-               ir[key, "module"] / bones[key], ir[key, "floor"] / bones[key]
+      if (ir[key, "floor"] > 0) {
+        contract = ir[key, "contract"] > 0 ? sprintf("%.2f", ir[key, "module"] / ir[key, "contract"]) : ""
+        contractPerBone = ir[key, "contract"] > 0 ? sprintf("%.0f", ir[key, "contract"] / bones[key]) : ""
+        printf "| %s | %s | %.2f | %s | %.0f | %.0f | %s |\n", part[2], part[1], ir[key, "module"] / ir[key, "floor"],
+               contract, ir[key, "module"] / bones[key], ir[key, "floor"] / bones[key], contractPerBone
+      }
     }
   }' "$out/totals" | sort -t'|' -k2,2 -k3,3

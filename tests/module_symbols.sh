@@ -65,6 +65,7 @@ msvcrt.dll free
 msvcrt.dll fwrite
 msvcrt.dll localeconv
 msvcrt.dll malloc
+msvcrt.dll memchr
 msvcrt.dll memcpy
 msvcrt.dll memmove
 msvcrt.dll memset

@@ -16,9 +16,17 @@ namespace {
 
 // [SECTION] Nodes
 
+// A node and its first 10 child slots are one heap block: half the heap calls
+// of a block each, and a leaf, most of a rig, needs no other.
+constexpr std::size_t nodeBlockBytes = sizeof(SceneNode) + 10 * sizeof(SceneNode *);
+static_assert(sizeof(SceneNode) % alignof(SceneNode *) == 0, "the child slots follow the node aligned");
+
 SceneNode *makeNode(ItemId item, SceneNode *parent, SceneNode *owner) {
-    void *block = moduleAlloc(sizeof(SceneNode));
-    return block != nullptr ? new (block) SceneNode(item, parent, owner) : nullptr;
+    auto *block = static_cast<unsigned char *>(moduleAlloc(nodeBlockBytes));
+    if (block == nullptr)
+        return nullptr;
+    auto *slots = reinterpret_cast<SceneNode **>(block + sizeof(SceneNode));
+    return new (block) SceneNode(item, parent, owner, slots);
 }
 
 void freeNode(SceneNode *node) {
@@ -132,12 +140,20 @@ struct Frame {
 using FrameStack = GrowableList<Frame>;
 
 // The stack doubles, so a chain of a million bones costs a few dozen copies.
-bool push(FrameStack &stack, SceneNode *node) {
-    if (stack.count == stack.capacity)
-        stack.growBy = stack.capacity > 0 ? stack.capacity : 10;
+bool growAndPush(FrameStack &stack, SceneNode *node) {
+    stack.growBy = stack.capacity > 0 ? stack.capacity : 10;
     std::uint32_t before = stack.count;
     stack.append({node, 0});
     return stack.count != before;
+}
+
+// A push for every node with children: the usual case, a free slot, is kept
+// apart from the growth so that it stays a few instructions.
+inline bool push(FrameStack &stack, SceneNode *node) {
+    if (stack.count == stack.capacity)
+        return growAndPush(stack, node);
+    stack.items[stack.count++] = {node, 0};
+    return true;
 }
 
 // Visits top and every node below it, node before children, children in order.

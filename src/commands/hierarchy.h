@@ -21,6 +21,10 @@ struct SceneNode {
 
     SceneNode(ItemId nodeItem, SceneNode *nodeParent, SceneNode *nodeOwner)
         : item(nodeItem), parent(nodeParent), owner(nodeOwner) {}
+    // A node whose first 10 child slots are given with it (buildChildren makes
+    // each node and its slots as one heap block).
+    SceneNode(ItemId nodeItem, SceneNode *nodeParent, SceneNode *nodeOwner, SceneNode **firstChildSlots)
+        : item(nodeItem), parent(nodeParent), owner(nodeOwner), children(firstChildSlots) {}
 };
 
 // Fills node's children and, below them, the whole subtree; on the root (the

@@ -15,6 +15,9 @@ struct GrowableList {
     std::uint32_t count = 0;
     std::uint32_t capacity = 0;
     Element *items = nullptr;  // owned; null when the first storage could not be had, and after release
+    // The first 10 slots when they sit in a block the list's holder owns (a
+    // tree node keeps them in its own block): used, never freed here.
+    Element *heldSlots = nullptr;
 
     GrowableList() {
         // A list whose first storage cannot be had starts with no slots and
@@ -23,6 +26,8 @@ struct GrowableList {
         if (items != nullptr)
             capacity = 10;
     }
+    // A list whose first 10 slots are given by its holder, and outlive it.
+    explicit GrowableList(Element *firstSlots) : capacity(10), items(firstSlots), heldSlots(firstSlots) {}
     ~GrowableList() { release(); }
     GrowableList(const GrowableList &) = delete;
     GrowableList &operator=(const GrowableList &) = delete;
@@ -44,7 +49,7 @@ struct GrowableList {
             kept = count;
         if (kept > 0)
             std::memcpy(static_cast<void *>(grown), items, kept * sizeof(Element));
-        moduleFree(items);
+        freeItems();
         items = grown;
         capacity = newCapacity;
         if (count > newCapacity)
@@ -53,10 +58,15 @@ struct GrowableList {
     }
 
     void release() {
-        moduleFree(items);
+        freeItems();
         items = nullptr;
         capacity = 0;
         count = 0;
+    }
+
+    void freeItems() {
+        if (items != heldSlots)
+            moduleFree(items);
     }
 };
 

@@ -1,8 +1,9 @@
 // Line composition without printf: the patterns are the module's own, and the
 // item ID is printed at the full width of a pointer. A walk over a large rig
-// composes a line for every bone, so this is kept to plain loops: no library
-// call for the pattern's runs of a dozen characters, one copy for a name, and
-// an ID's digits two at a time, straight into the buffer when they fit.
+// composes a line for every bone, so the text before the first directive is
+// copied by the inline formatLine (line.h), each later run of the pattern and
+// each name is found and copied whole, and an ID's digits go two at a time,
+// straight into the buffer when they fit.
 #include "commands/line.h"
 
 #include <bit>
@@ -38,37 +39,70 @@ void writeHex(std::uintptr_t value, std::size_t count, char *end) {
 
 }  // namespace
 
-std::size_t formatLine(char *buffer, std::size_t capacity, const char *pattern, const char *text, ItemId id) {
+std::size_t formatLineFrom(char *buffer, std::size_t capacity, const char *rest, const char *patternEnd,
+                           std::size_t length, const char *text, ItemId id) {
     std::size_t room = capacity > 0 ? capacity - 1 : 0;  // characters that fit before the terminator
-    std::size_t length = 0;                              // characters the whole line needs so far
-    for (const char *p = pattern; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            std::size_t count = text != nullptr ? std::strlen(text) : 0;
-            if (count > 0 && length < room)
-                std::memcpy(buffer + length, text, count <= room - length ? count : room - length);
-            length += count;
-            ++p;
-        } else if (p[0] == '%' && p[1] == 'x') {
+    // Puts count characters at length, as many as fit; length counts them all.
+    auto put = [&](const char *from, std::size_t count) {
+        if (count > 0 && length < room)
+            std::memcpy(buffer + length, from, count <= room - length ? count : room - length);
+        length += count;
+    };
+    const char *p = rest;
+    while (p != patternEnd) {
+        // p is at a "%".
+        if (p[1] == 's') {
+            put(text, text != nullptr ? std::strlen(text) : 0);
+            p += 2;
+        } else if (p[1] == 'x') {
             auto value = reinterpret_cast<std::uintptr_t>(id);
             std::size_t count = hexLength(value);
             if (length < room && count <= room - length) {
                 writeHex(value, count, buffer + length + count);
+                length += count;
             } else {
                 char digits[2 * sizeof value];
                 writeHex(value, count, digits + count);
-                for (std::size_t i = 0; i < count; ++i)
-                    if (length + i < room)
-                        buffer[length + i] = digits[i];
+                put(digits, count);
             }
-            length += count;
-            ++p;
+            p += 2;
         } else {
-            if (length < room)
-                buffer[length] = *p;
-            ++length;
+            put(p, 1);  // a "%" that starts no directive stands for itself
+            ++p;
         }
+        if (p == patternEnd)
+            break;
+        // The text up to the next "%" or the end, found and copied in one piece.
+        const void *percent = std::memchr(p, '%', static_cast<std::size_t>(patternEnd - p));
+        const char *runEnd = percent != nullptr ? static_cast<const char *>(percent) : patternEnd;
+        put(p, static_cast<std::size_t>(runEnd - p));
+        p = runEnd;
     }
     if (capacity > 0)
         buffer[length < room ? length : room] = '\0';
     return length;
+}
+
+std::size_t formatIdAt(char *buffer, std::size_t capacity, std::size_t length, ItemId id) {
+    auto value = reinterpret_cast<std::uintptr_t>(id);
+    std::size_t count = hexLength(value);
+    if (length >= capacity || count >= capacity - length) {  // cut short: the careful way
+        static const char directive[] = "%x";
+        return formatLineFrom(buffer, capacity, directive, directive + 2, length, nullptr, id);
+    }
+    writeHex(value, count, buffer + length + count);
+    buffer[length + count] = '\0';
+    return length + count;
+}
+
+std::size_t formatTextAt(char *buffer, std::size_t capacity, std::size_t length, const char *text) {
+    std::size_t count = text != nullptr ? std::strlen(text) : 0;
+    if (length >= capacity || count >= capacity - length) {  // cut short: the careful way
+        static const char directive[] = "%s";
+        return formatLineFrom(buffer, capacity, directive, directive + 2, length, text, nullptr);
+    }
+    if (count > 0)
+        std::memcpy(buffer + length, text, count);
+    buffer[length + count] = '\0';
+    return length + count;
 }
