@@ -3,13 +3,18 @@
 # module and runs its commands on the bundled sample rig, printing what each did.
 # With arguments, runs marrowlink-sim with them instead (see --help).
 set -euo pipefail
+# Arguments name files from the folder the script is run in; the build runs
+# from the repository.
+caller=$PWD
 cd "$(dirname "$0")/.."
+repo=$PWD
 MARROWLINK_WINDOWS=0 scripts/setup.sh
 cmake --preset native >/dev/null
 cmake --build --preset native --target marrowlink-sim >/dev/null
 tool=build/native/tools/marrowlink-sim
 if [ $# -gt 0 ]; then
-  exec "$tool" "$@"
+  cd "$caller"
+  exec "$repo/$tool" "$@"
 fi
 echo "\$ marrowlink-sim weightmap --select Body --adjust --only"
 "$tool" weightmap --select Body --adjust --only

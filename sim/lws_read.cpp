@@ -3,11 +3,15 @@
 #include "sim/lws_scene.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
+#include <iterator>
+#include <utility>
 
 #include "sim/lws_words.h"
 #include "sim/sim_text.h"
@@ -17,34 +21,89 @@ using namespace lws;
 namespace {
 
 // Object names come from the file name: no folders, no disk, no extension.
-std::string objectNameFromPath(const std::string &path) {
+std::string objectNameFromPath(std::string_view path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < path.size(); ++i)
         if (path[i] == '/' || path[i] == '\\' || path[i] == ':')
             start = i + 1;
-    std::string base = path.substr(start);
+    std::string_view base = path.substr(start);
     std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0)
+    if (dot != std::string_view::npos && dot > 0)
         base = base.substr(0, dot);
-    return base.empty() ? path : base;
+    return std::string(base.empty() ? path : base);
+}
+
+// The keywords the reader acts on; any other keyword's line is read past.
+enum Statement : int {
+    stOther, stAddBone, stAddCamera, stAddLight, stAddNullObject, stBoneMotion, stCameraMotion, stCameraName,
+    stChannel, stCurrentFrame, stCurrentObject, stFirstFrame, stFramesPerSecond, stLightMotion, stLightName,
+    stLoadObject, stLoadObjectLayer, stObjectMotion, stParentItem, stParentObject, stPivotPosition,
+    stPivotRotation, stShowCamera, stBoneName, stShowBone, stItemLock, stSchematicPosition, stBoneActive,
+    stBoneRestPosition, stBoneRestDirection, stBoneRestLength, stBoneWeightMapName, stBoneWeightMapOnly,
+    stBoneNormalization,
+};
+constexpr std::pair<std::string_view, Statement> statementNames[] = {
+    {"AddBone", stAddBone}, {"AddCamera", stAddCamera}, {"AddLight", stAddLight},
+    {"AddNullObject", stAddNullObject}, {"BoneMotion", stBoneMotion}, {"CameraMotion", stCameraMotion},
+    {"CameraName", stCameraName}, {"Channel", stChannel}, {"CurrentFrame", stCurrentFrame},
+    {"CurrentObject", stCurrentObject}, {"FirstFrame", stFirstFrame}, {"FramesPerSecond", stFramesPerSecond},
+    {"LightMotion", stLightMotion}, {"LightName", stLightName}, {"LoadObject", stLoadObject},
+    {"LoadObjectLayer", stLoadObjectLayer}, {"ObjectMotion", stObjectMotion}, {"ParentItem", stParentItem},
+    {"ParentObject", stParentObject}, {"PivotPosition", stPivotPosition}, {"PivotRotation", stPivotRotation},
+    {"ShowCamera", stShowCamera}, {"BoneName", stBoneName}, {"ShowBone", stShowBone},
+    {"ItemLock", stItemLock}, {"SchematicPosition", stSchematicPosition}, {"BoneActive", stBoneActive},
+    {"BoneRestPosition", stBoneRestPosition}, {"BoneRestDirection", stBoneRestDirection},
+    {"BoneRestLength", stBoneRestLength}, {"BoneWeightMapName", stBoneWeightMapName},
+    {"BoneWeightMapOnly", stBoneWeightMapOnly}, {"BoneNormalization", stBoneNormalization},
+};
+
+// The names by length, and where the names of each length start: a keyword
+// is compared with the few names of its own length.
+constexpr std::size_t longestStatement = 17;
+constexpr auto statementsByLength = [] {
+    std::array<std::pair<std::string_view, Statement>, std::size(statementNames)> sorted{};
+    std::copy(std::begin(statementNames), std::end(statementNames), sorted.begin());
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first.size() < b.first.size(); });
+    return sorted;
+}();
+constexpr auto statementsOfLength = [] {
+    std::array<std::size_t, longestStatement + 2> first{};
+    for (std::size_t length = 0; length < first.size(); ++length)
+        first[length] = static_cast<std::size_t>(
+            std::find_if(statementsByLength.begin(), statementsByLength.end(),
+                         [&](const auto &entry) { return entry.first.size() >= length; }) -
+            statementsByLength.begin());
+    return first;
+}();
+static_assert(statementsByLength.back().first.size() == longestStatement);
+
+Statement statementOf(std::string_view keyword) {
+    if (keyword.size() > longestStatement)
+        return stOther;
+    for (std::size_t i = statementsOfLength[keyword.size()]; i < statementsOfLength[keyword.size() + 1]; ++i) {
+        const auto &[name, kind] = statementsByLength[i];
+        if (name[0] == keyword[0] && name == keyword)
+            return kind;
+    }
+    return stOther;
 }
 
 struct BoneKeywordName {
-    const char *keyword;
+    Statement kind;
     LwsBoneKeyword index;
 };
 constexpr BoneKeywordName boneKeywords[] = {
-    {"BoneName", lwsBoneName},
-    {"ShowBone", lwsShowBone},
-    {"ItemLock", lwsItemLock},
-    {"SchematicPosition", lwsSchematicPosition},
-    {"BoneActive", lwsBoneActive},
-    {"BoneRestPosition", lwsBoneRestPosition},
-    {"BoneRestDirection", lwsBoneRestDirection},
-    {"BoneRestLength", lwsBoneRestLength},
-    {"BoneWeightMapName", lwsBoneWeightMapName},
-    {"BoneWeightMapOnly", lwsBoneWeightMapOnly},
-    {"BoneNormalization", lwsBoneNormalization},
+    {stBoneName, lwsBoneName},
+    {stShowBone, lwsShowBone},
+    {stItemLock, lwsItemLock},
+    {stSchematicPosition, lwsSchematicPosition},
+    {stBoneActive, lwsBoneActive},
+    {stBoneRestPosition, lwsBoneRestPosition},
+    {stBoneRestDirection, lwsBoneRestDirection},
+    {stBoneRestLength, lwsBoneRestLength},
+    {stBoneWeightMapName, lwsBoneWeightMapName},
+    {stBoneWeightMapOnly, lwsBoneWeightMapOnly},
+    {stBoneNormalization, lwsBoneNormalization},
 };
 
 // ---- the reader ----
@@ -56,9 +115,15 @@ struct Reader {
     int lastObject = -1;
     int motionItem = -1;            // item whose motion channels follow
     int pendingChannel = -1;        // "Channel n" waits for its "{ Envelope"
-    std::map<int, int> bonesSoFar;  // object index -> bones declared under it
+    std::vector<int> bonesSoFar;    // object index -> bones declared under it
     int declared[4] = {0, 0, 0, 0};  // items declared so far, by type
     bool currentFrameSeen = false;
+    // The words of the line being read, and of the part of it a statement
+    // looks into; both keep their room from line to line. No statement looks
+    // past the fourth word of its line, nor a key past the third.
+    static constexpr std::size_t statementWords = 4, keyWords = 3;
+    std::vector<Word> words;
+    std::vector<Word> innerWords;
 
     Reader(LwsScene &target, std::string &message) : scene(target), error(message) {}
 
@@ -66,13 +131,19 @@ struct Reader {
         error = "line " + std::to_string(line + 1) + ": " + text;
         return false;
     }
-    const std::string &textOf(int line) const { return scene.lines[static_cast<std::size_t>(line)].text; }
+    std::string_view textOf(int line) const { return scene.lines[static_cast<std::size_t>(line)].text; }
     LwsItem &item() { return scene.items[static_cast<std::size_t>(current)]; }
 
-    bool declare(int line, int type, const std::string &name, bool numbered, std::uint32_t number) {
+    int &bonesOf(int object) {
+        if (static_cast<std::size_t>(object) >= bonesSoFar.size())
+            bonesSoFar.resize(static_cast<std::size_t>(object) + 1, 0);
+        return bonesSoFar[static_cast<std::size_t>(object)];
+    }
+
+    bool declare(int line, int type, std::string name, bool numbered, std::uint32_t number) {
         LwsItem item;
         item.type = type;
-        item.name = name;
+        item.name = std::move(name);
         item.declarationLine = line;
         item.numberFromFile = numbered;
         int index = static_cast<int>(scene.items.size());
@@ -91,10 +162,15 @@ struct Reader {
                     return fail(line, "AddBone comes before any object; a bone needs an object to belong to");
                 item.object = lastObject;
                 const LwsItem &owner = scene.items[static_cast<std::size_t>(lastObject)];
-                auto boneOrdinal = static_cast<std::uint32_t>(bonesSoFar[lastObject]);
+                auto boneOrdinal = static_cast<std::uint32_t>(bonesOf(lastObject));
+                if (boneOrdinal > 0xfffu)
+                    return fail(line, "this is bone 4,097 of object '" + owner.name +
+                                          "': an item number has room for 4,096 bones per object (three hex digits), "
+                                          "so ParentItem lines could not name it; move some of the object's bones to "
+                                          "another object");
                 number = boneItemNumber(boneOrdinal, owner.number);
             }
-            ++bonesSoFar[item.object];
+            ++bonesOf(item.object);
         } else if (!numbered) {
             number = itemNumber(type, static_cast<std::uint32_t>(declared[type]));
         }
@@ -119,48 +195,50 @@ struct Reader {
 
     // "[<id>] rest": an ID first from version 4 on, when the first word is
     // one. Eight hex digits of another type's number are an error, not a name.
-    bool splitNumber(int line, const std::string &rest, int type, bool &numbered, std::uint32_t &number,
-                     std::string &after) {
+    bool splitNumber(int line, std::string_view rest, int type, bool &numbered, std::uint32_t &number,
+                     std::string_view &after) {
         numbered = false;
         after = rest;
         if (scene.version < 4)
             return true;
-        std::vector<Word> words = wordsOf(rest);
-        if (words.empty() || words[0].begin != 0)
+        wordsOf(rest, innerWords, 1);
+        if (innerWords.empty() || innerWords[0].begin != 0)
             return true;
         std::uint32_t value;
-        std::string word = wordText(rest, words[0]);
+        std::string_view word = wordAt(rest, innerWords[0]);
         if (!parseItemNumber(word, value))
             return true;
         if (!isItemNumberOf(value, type)) {
             if (word.size() == 8)
-                return fail(line, "item number " + word + " is not the number of a " + typeWord(type));
+                return fail(line, "item number " + std::string(word) + " is not the number of a " + typeWord(type));
             return true;
         }
         numbered = true;
         number = value;
-        after = restAfter(rest, words[0].end);
+        after = restAfter(rest, innerWords[0].end);
         return true;
     }
 
-    bool readVector(int line, const std::string &keyword, const std::vector<Word> &words, SimVector &value) {
-        const std::string &text = textOf(line);
+    bool readVector(int line, std::string_view keyword, SimVector &value) {
+        std::string_view text = textOf(line);
+        wordsAfterKeyword(text);
         double v[3];
         if (words.size() < 4)
-            return fail(line, keyword + " needs three numbers");
+            return fail(line, std::string(keyword) + " needs three numbers");
         for (int k = 0; k < 3; ++k)
-            if (!parseDouble(wordText(text, words[static_cast<std::size_t>(k) + 1]), v[k]))
-                return fail(line, keyword + " needs three numbers, found '" +
+            if (!parseDouble(wordAt(text, words[static_cast<std::size_t>(k) + 1]), v[k]))
+                return fail(line, std::string(keyword) + " needs three numbers, found '" +
                                       wordText(text, words[static_cast<std::size_t>(k) + 1]) + "'");
         value = {v[0], v[1], v[2]};
         return true;
     }
 
-    bool readFlag(int line, const std::string &keyword, const std::vector<Word> &words, bool &value) {
-        const std::string &text = textOf(line);
-        std::string word = words.size() > 1 ? wordText(text, words[1]) : "";
+    bool readFlag(int line, std::string_view keyword, bool &value) {
+        std::string_view text = textOf(line);
+        wordsAfterKeyword(text);
+        std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
         if (word != "0" && word != "1")
-            return fail(line, keyword + " needs 0 or 1, found '" + word + "'");
+            return fail(line, std::string(keyword) + " needs 0 or 1, found '" + std::string(word) + "'");
         value = word == "1";
         return true;
     }
@@ -169,6 +247,19 @@ struct Reader {
     // Version 1 writes key by key (all channel values, then the frame and
     // spline line); version 2 channel by channel (key count, then one line per
     // key: value, time in seconds, span type and parameters).
+    // A count in old motion data, as written: a number beyond an int counts
+    // nothing (converting it would be undefined).
+    static int countOf(double value) {
+        return value > -2147483649.0 && value < 2147483648.0 ? static_cast<int>(value) : 0;
+    }
+
+    // Appends keys to the scene's keys as the whole of one channel's.
+    void setKeys(LwsChannel &channel, const std::vector<LwsKey> &keys) {
+        channel.firstKey = static_cast<int>(scene.keys.size());
+        channel.keyCount = static_cast<int>(keys.size());
+        scene.keys.insert(scene.keys.end(), keys.begin(), keys.end());
+    }
+
     bool readOldMotion(int &line, LwsItem &target) {
         int last = static_cast<int>(scene.lines.size()) - 1;
         int start = line;
@@ -176,15 +267,15 @@ struct Reader {
             // 1: read; 0: a statement came first; -1: end of file
             if (line >= last)
                 return -1;
-            std::string trimmed = trimmedStart(textOf(line + 1));
-            if (!isNumericLine(trimmed))
+            if (!isNumericLine(trimmedStart(textOf(line + 1))))
                 return 0;
             ++line;
             numbers.clear();
-            const std::string &text = textOf(line);
-            for (const Word &word : wordsOf(text)) {
+            std::string_view text = textOf(line);
+            wordsOf(text, innerWords);
+            for (const Word &word : innerWords) {
                 double value;
-                if (!parseDouble(wordText(text, word), value))
+                if (!parseDouble(wordAt(text, word), value))
                     return 0;
                 numbers.push_back(value);
             }
@@ -199,46 +290,55 @@ struct Reader {
             return truncated();
         if (got == 0 || numbers.size() != 1)
             return true;  // not the layout we know: read past it as data
-        auto channelCount = static_cast<int>(numbers[0]);
+        auto channelCount = countOf(numbers[0]);
         if (scene.version <= 1) {
+            // Key by key: each channel's keys are gathered and kept, as far
+            // as they were read, however the data ends.
+            std::vector<LwsKey> channelKeys[6];
+            auto keep = [&](bool result) {
+                for (int c = 0; c < 6; ++c)
+                    if (!channelKeys[c].empty()) {
+                        LwsChannel &channel = target.channels[c];
+                        channel.present = true;
+                        channel.line = start;
+                        setKeys(channel, channelKeys[c]);
+                    }
+                return result;
+            };
             got = nextNumbers(numbers, field);
             if (got < 0)
                 return truncated();
             if (got == 0 || numbers.size() != 1)
                 return true;
-            auto keyCount = static_cast<int>(numbers[0]);
-            std::vector<std::vector<double>> values;
-            std::vector<int> valueLines;
+            auto keyCount = countOf(numbers[0]);
+            std::vector<double> keyValues;
             for (int k = 0; k < keyCount; ++k) {
-                std::vector<double> keyValues;
                 got = nextNumbers(keyValues, field);
                 if (got < 0)
                     return truncated();
                 if (got == 0)
-                    return true;
+                    return keep(true);
                 int valueLine = line;
                 got = nextNumbers(numbers, field);
                 if (got < 0)
                     return truncated();
                 if (got == 0 || numbers.empty())
-                    return true;
-                for (int c = 0; c < 6 && c < channelCount && c < static_cast<int>(keyValues.size()); ++c) {
-                    LwsChannel &channel = target.channels[c];
-                    channel.present = true;
-                    channel.line = start;
-                    channel.keys.push_back({keyValues[static_cast<std::size_t>(c)], numbers[0], {valueLine, c}});
-                }
+                    return keep(true);
+                for (int c = 0; c < 6 && c < channelCount && c < static_cast<int>(keyValues.size()); ++c)
+                    channelKeys[c].push_back({keyValues[static_cast<std::size_t>(c)], numbers[0], {valueLine, c}});
             }
+            keep(true);
         } else {
+            std::vector<LwsKey> keys;
             for (int c = 0; c < channelCount; ++c) {
                 got = nextNumbers(numbers, field);
                 if (got < 0)
                     return truncated();
                 if (got == 0 || numbers.size() != 1)
                     return true;
-                auto keyCount = static_cast<int>(numbers[0]);
+                auto keyCount = countOf(numbers[0]);
                 int countLine = line;
-                std::vector<LwsKey> keys;
+                keys.clear();
                 for (int k = 0; k < keyCount; ++k) {
                     got = nextNumbers(numbers, field);
                     if (got < 0)
@@ -251,7 +351,7 @@ struct Reader {
                     LwsChannel &channel = target.channels[c];
                     channel.present = true;
                     channel.line = countLine;
-                    channel.keys = std::move(keys);
+                    setKeys(channel, keys);
                 }
             }
         }
@@ -259,73 +359,84 @@ struct Reader {
         return true;
     }
 
-    bool statement(int &line) {
-        const std::string &text = textOf(line);
-        std::vector<Word> words = wordsOf(text);
-        std::string keyword = wordText(text, words[0]);
-        std::string rest = restAfter(text, words[0].end);
+    // The words of a statement's line after its keyword, for the statements
+    // that read them: most read none, or only the rest of the line.
+    void wordsAfterKeyword(std::string_view text) { wordsOf(text, words, statementWords); }
 
-        if (keyword == "Channel") {
+    // A line that is not blank, data or a block: its keyword is words[0].
+    bool statement(int &line) {
+        std::string_view text = textOf(line);
+        std::string_view keyword = wordAt(text, words[0]);
+        std::string_view rest = restAfter(text, words[0].end);
+        Statement kind = statementOf(keyword);
+
+        if (kind == stChannel) {
+            wordsAfterKeyword(text);
             long channel;
-            pendingChannel = words.size() > 1 && parseInteger(wordText(text, words[1]), channel) && motionItem >= 0 &&
+            pendingChannel = words.size() > 1 && parseInteger(wordAt(text, words[1]), channel) && motionItem >= 0 &&
                                      motionItem == current
                                  ? static_cast<int>(channel)
                                  : -1;
             return true;
         }
         pendingChannel = -1;
+        if (kind == stOther)
+            return true;  // a keyword this reader does not read
 
         // Declarations.
         bool numbered;
         std::uint32_t number = 0;
-        std::string after;
-        if (keyword == "LoadObjectLayer") {
-            std::string layerRest = words.size() > 1 ? restAfter(text, words[1].end) : "";
+        std::string_view after;
+        if (kind == stLoadObjectLayer) {
+            wordsAfterKeyword(text);
+            std::string_view layerRest = words.size() > 1 ? restAfter(text, words[1].end) : std::string_view();
             return splitNumber(line, layerRest, itemObject, numbered, number, after) &&
                    declare(line, itemObject, objectNameFromPath(after), numbered, number);
         }
-        if (keyword == "LoadObject") {
+        if (kind == stLoadObject) {
             return splitNumber(line, rest, itemObject, numbered, number, after) &&
                    declare(line, itemObject, objectNameFromPath(after), numbered, number);
         }
-        if (keyword == "AddNullObject") {
+        if (kind == stAddNullObject) {
             return splitNumber(line, rest, itemObject, numbered, number, after) &&
-                   declare(line, itemObject, after.empty() ? "Null" : after, numbered, number);
+                   declare(line, itemObject, after.empty() ? "Null" : std::string(after), numbered, number);
         }
-        if (keyword == "AddLight") {
+        if (kind == stAddLight) {
             return splitNumber(line, rest, itemLight, numbered, number, after) &&
                    declare(line, itemLight, "Light", numbered, number);
         }
-        if (keyword == "AddCamera") {
+        if (kind == stAddCamera) {
             return splitNumber(line, rest, itemCamera, numbered, number, after) &&
                    declare(line, itemCamera, "Camera", numbered, number);
         }
-        if (keyword == "AddBone") {
+        if (kind == stAddBone) {
             return splitNumber(line, rest, itemBone, numbered, number, after) &&
                    declare(line, itemBone, "Bone", numbered, number);
         }
         // Version 1 has one camera and no AddCamera: its section starts at
         // the first camera statement.
-        if (scene.version <= 1 && (keyword == "ShowCamera" || keyword == "CameraMotion") &&
+        if (scene.version <= 1 && (kind == stShowCamera || kind == stCameraMotion) &&
             declared[itemCamera] == 0 && !declare(line, itemCamera, "Camera", false, 0))
             return false;
 
         // Scene settings.
-        if (keyword == "FramesPerSecond" || keyword == "CurrentFrame" || keyword == "FirstFrame") {
+        if (kind == stFramesPerSecond || kind == stCurrentFrame || kind == stFirstFrame) {
+            wordsAfterKeyword(text);
             double value;
-            if (words.size() > 1 && parseDouble(wordText(text, words[1]), value)) {
-                if (keyword == "FramesPerSecond" && value > 0)
+            if (words.size() > 1 && parseDouble(wordAt(text, words[1]), value)) {
+                if (kind == stFramesPerSecond && value > 0)
                     scene.framesPerSecond = value;
-                else if (keyword == "CurrentFrame")
+                else if (kind == stCurrentFrame)
                     currentFrameSeen = true, scene.currentFrame = value;
-                else if (keyword == "FirstFrame" && !currentFrameSeen)
+                else if (kind == stFirstFrame && !currentFrameSeen)
                     scene.currentFrame = value;
             }
             return true;
         }
-        if (keyword == "CurrentObject") {
+        if (kind == stCurrentObject) {
+            wordsAfterKeyword(text);
             long value;
-            if (words.size() > 1 && parseInteger(wordText(text, words[1]), value) && value >= 0)
+            if (words.size() > 1 && parseInteger(wordAt(text, words[1]), value) && value >= 0)
                 scene.currentObject = static_cast<int>(value);
             return true;
         }
@@ -335,42 +446,44 @@ struct Reader {
         LwsItem &target = item();
         if (target.type == itemBone)
             for (const BoneKeywordName &entry : boneKeywords) {
-                if (keyword != entry.keyword)
+                if (kind != entry.kind)
                     continue;
                 target.keywordLines[entry.index] = line;
                 switch (entry.index) {
                 case lwsBoneName:
                     target.name = rest;
                     return true;
-                case lwsBoneActive: return readFlag(line, keyword, words, target.active);
-                case lwsBoneRestPosition: return readVector(line, keyword, words, target.restPosition);
-                case lwsBoneRestDirection: return readVector(line, keyword, words, target.restDirection);
+                case lwsBoneActive: return readFlag(line, keyword, target.active);
+                case lwsBoneRestPosition: return readVector(line, keyword, target.restPosition);
+                case lwsBoneRestDirection: return readVector(line, keyword, target.restDirection);
                 case lwsBoneWeightMapName:
                     target.weightMapName = rest;
                     return true;
-                case lwsBoneWeightMapOnly: return readFlag(line, keyword, words, target.weightMapOnly);
-                case lwsBoneNormalization: return readFlag(line, keyword, words, target.normalization);
+                case lwsBoneWeightMapOnly: return readFlag(line, keyword, target.weightMapOnly);
+                case lwsBoneNormalization: return readFlag(line, keyword, target.normalization);
                 default: return true;
                 }
             }
-        if ((keyword == "LightName" && target.type == itemLight) ||
-            (keyword == "CameraName" && target.type == itemCamera)) {
+        if ((kind == stLightName && target.type == itemLight) ||
+            (kind == stCameraName && target.type == itemCamera)) {
             target.name = rest;
             return true;
         }
-        if (keyword == "ParentItem") {
-            std::string word = words.size() > 1 ? wordText(text, words[1]) : "";
+        if (kind == stParentItem) {
+            wordsAfterKeyword(text);
+            std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
             if (!parseItemNumber(word, target.parentNumber))
-                return fail(line, "ParentItem needs an item number, found '" + word + "'");
+                return fail(line, "ParentItem needs an item number, found '" + std::string(word) + "'");
             target.parentLine = line;
             target.parentByOrdinal = false;
             return true;
         }
-        if (keyword == "ParentObject" && scene.version <= 2) {
+        if (kind == stParentObject && scene.version <= 2) {
+            wordsAfterKeyword(text);
             long ordinal;
-            std::string word = words.size() > 1 ? wordText(text, words[1]) : "";
+            std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
             if (!parseInteger(word, ordinal) || ordinal < 0 || ordinal > 0x0fffffff)
-                return fail(line, "ParentObject needs an object number, found '" + word + "'");
+                return fail(line, "ParentObject needs an object number, found '" + std::string(word) + "'");
             if (ordinal > 0) {
                 target.parentLine = line;
                 target.parentByOrdinal = true;
@@ -378,16 +491,16 @@ struct Reader {
             }
             return true;
         }
-        if (keyword == "PivotPosition") {
+        if (kind == stPivotPosition) {
             target.pivotPositionLine = line;
             return true;
         }
-        if (keyword == "PivotRotation") {
+        if (kind == stPivotRotation) {
             target.pivotRotationLine = line;
-            return readVector(line, keyword, words, target.pivotRotation);
+            return readVector(line, keyword, target.pivotRotation);
         }
-        if (keyword == "ObjectMotion" || keyword == "BoneMotion" || keyword == "LightMotion" ||
-            keyword == "CameraMotion") {
+        if (kind == stObjectMotion || kind == stBoneMotion || kind == stLightMotion ||
+            kind == stCameraMotion) {
             target.motionLine = line;
             target.motionEndLine = line;
             for (LwsChannel &channel : target.channels)
@@ -407,9 +520,9 @@ struct Reader {
         int envelopeItem = -1, envelopeChannel = -1;
         bool envelopeCounted = false;
         for (int line = 2; line < count; ++line) {
-            const std::string &text = textOf(line);
-            std::string trimmed = trimmedStart(text);
-            bool opens = trimmed == "{" || trimmed.compare(0, 2, "{ ") == 0;
+            std::string_view text = textOf(line);
+            std::string_view trimmed = trimmedStart(text);
+            bool opens = trimmed == "{" || trimmed.starts_with("{ ");
             bool closes = trimmed == "}";
             if (pluginLine >= 0) {
                 // A plug-in's body is its own: nothing in it is a statement of ours.
@@ -417,10 +530,10 @@ struct Reader {
                     ++pluginDepth;
                 else if (closes && pluginDepth > 0)
                     --pluginDepth;
-                else if (pluginDepth == 0 && (trimmed == "EndPlugin" || trimmed.compare(0, 10, "EndPlugin ") == 0)) {
+                else if (pluginDepth == 0 && (trimmed == "EndPlugin" || trimmed.starts_with("EndPlugin "))) {
                     if (--pluginNesting == 0)
                         pluginLine = -1;
-                } else if (pluginDepth == 0 && trimmed.compare(0, 7, "Plugin ") == 0)
+                } else if (pluginDepth == 0 && trimmed.starts_with("Plugin "))
                     ++pluginNesting;
                 continue;
             }
@@ -432,17 +545,23 @@ struct Reader {
                         scene.items[static_cast<std::size_t>(envelopeItem)].motionEndLine = line;
                         envelopeItem = -1;
                     }
-                } else if (envelopeItem >= 0 && depth == 1) {
-                    std::vector<Word> words = wordsOf(text);
-                    if (!words.empty() && !envelopeCounted && isNumericLine(trimmed)) {
+                } else if (envelopeItem >= 0 && depth == 1 && !trimmed.empty()) {
+                    // The key count, then "Key value time ..." lines; a line
+                    // has words exactly when its trimmed text is not empty.
+                    if (!envelopeCounted && isNumericLine(trimmed)) {
                         envelopeCounted = true;
-                    } else if (!words.empty() && wordText(text, words[0]) == "Key" && words.size() >= 3) {
+                    } else if (trimmed.starts_with("Key") && (trimmed.size() == 3 || isBlank(trimmed[3]))) {
+                        wordsOf(text, words, keyWords);
                         LwsKey key;
                         key.valueField = {line, 1};
-                        if (parseDouble(wordText(text, words[1]), key.value) &&
-                            parseDouble(wordText(text, words[2]), key.time)) {
-                            LwsItem &target = scene.items[static_cast<std::size_t>(envelopeItem)];
-                            target.channels[envelopeChannel].keys.push_back(key);
+                        LwsChannel &channel =
+                            scene.items[static_cast<std::size_t>(envelopeItem)].channels[envelopeChannel];
+                        if (words.size() >= 3 && parseDouble(wordAt(text, words[1]), key.value) &&
+                            parseDouble(wordAt(text, words[2]), key.time)) {
+                            scene.keys.push_back(key);
+                            ++channel.keyCount;
+                        } else if (channel.unreadKeyLine < 0) {
+                            channel.unreadKeyLine = line;  // its value is unknown: the pose is not given exactly
                         }
                     }
                 }
@@ -453,24 +572,26 @@ struct Reader {
             if (opens) {
                 depth = 1;
                 blockLine = line;
-                std::vector<Word> words = wordsOf(text);
-                if (pendingChannel >= 0 && pendingChannel < 6 && words.size() >= 2 &&
-                    wordText(text, words[1]) == "Envelope") {
-                    envelopeItem = current;
-                    envelopeChannel = pendingChannel;
-                    envelopeCounted = false;
-                    LwsChannel &channel = item().channels[envelopeChannel];
-                    channel = LwsChannel{};
-                    channel.present = true;
-                    channel.line = line;
-                    item().motionEndLine = line;
+                if (pendingChannel >= 0 && pendingChannel < 6) {
+                    wordsOf(text, words);
+                    if (words.size() >= 2 && wordAt(text, words[1]) == "Envelope") {
+                        envelopeItem = current;
+                        envelopeChannel = pendingChannel;
+                        envelopeCounted = false;
+                        LwsChannel &channel = item().channels[envelopeChannel];
+                        channel = LwsChannel{};
+                        channel.present = true;
+                        channel.line = line;
+                        channel.firstKey = static_cast<int>(scene.keys.size());
+                        item().motionEndLine = line;
+                    }
                 }
                 pendingChannel = -1;
                 continue;
             }
             if (closes)
                 return fail(line, "'}' closes a block that was never opened");
-            if (trimmed.compare(0, 7, "Plugin ") == 0 || trimmed == "Plugin") {
+            if (trimmed.starts_with("Plugin ") || trimmed == "Plugin") {
                 pluginLine = line;
                 pluginDepth = 0;
                 pluginNesting = 1;
@@ -479,6 +600,7 @@ struct Reader {
             }
             if (isNumericLine(trimmed))
                 continue;  // data of a statement we do not read
+            wordsOf(text, words, 1);
             if (!statement(line))
                 return false;
         }
@@ -507,8 +629,9 @@ struct Reader {
         // a walk down the hierarchy would never reach the items in it.
         int count = static_cast<int>(scene.items.size());
         std::vector<char> state(scene.items.size(), 0);  // 0 unseen, 1 on the current path, 2 reaches the top
+        std::vector<int> path;
         for (int start = 0; start < count; ++start) {
-            std::vector<int> path;
+            path.clear();
             int at = start;
             while (at >= 0 && state[static_cast<std::size_t>(at)] == 0) {
                 state[static_cast<std::size_t>(at)] = 1;
@@ -536,48 +659,86 @@ struct Reader {
 
 }  // namespace
 
-bool readLwsScene(const std::string &text, LwsScene &scene, std::string &error) {
-    scene = LwsScene{};
-    scene.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
-    int crlf = 0, lf = 0;
-    while (start < text.size()) {
-        std::size_t newline = text.find('\n', start);
-        LwsLine line;
-        if (newline == std::string::npos) {
-            line.text = text.substr(start);
-            start = text.size();
-        } else {
-            line.text = text.substr(start, newline - start);
-            line.end = "\n";
-            start = newline + 1;
-        }
-        if (!line.end.empty() && !line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
-            line.end = "\r\n";
-            ++crlf;
-        } else if (!line.end.empty()) {
-            ++lf;
-        }
-        scene.lines.push_back(std::move(line));
-    }
-    scene.dominantEnd = crlf > lf ? "\r\n" : "\n";
+namespace {
 
-    std::string first = scene.lines.empty() ? "" : scene.lines[0].text;
-    if (first.size() >= 3 && first.compare(0, 3, "\xef\xbb\xbf") == 0)
-        first = first.substr(3);
-    while (!first.empty() && isBlank(first.back()))
-        first.pop_back();
-    if (first != "LWSC") {
+// Bit 7 of a byte of the result is set exactly where the byte of word is a
+// '\n' (no carry runs from one byte into the next).
+std::uint64_t newlineBytes(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
+    std::uint64_t x = word ^ (ones * '\n');
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// found(offset) for each '\n' of text, in order: eight bytes at a time.
+template <typename Found>
+void forEachNewline(std::string_view text, Found found) {
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            for (std::uint64_t bits = newlineBytes(word); bits != 0; bits &= bits - 1)
+                found(i + static_cast<std::size_t>(std::countr_zero(bits)) / 8);
+        }
+    }
+    for (; i < size; ++i)
+        if (text[i] == '\n')
+            found(i);
+}
+
+// Where each line starts; dominantEnd from the line ends most lines use.
+void splitLines(LwsScene &scene) {
+    std::string_view text = scene.lines.text;
+    std::vector<std::uint32_t> &starts = scene.lines.starts;
+    std::size_t count = 1;
+    forEachNewline(text, [&](std::size_t) { ++count; });
+    starts.reserve(count);
+    if (text.empty())
+        return;
+    starts.push_back(0);
+    std::size_t crlf = 0, lf = 0;
+    forEachNewline(text, [&](std::size_t newline) {
+        if (newline > starts.back() && text[newline - 1] == '\r')
+            ++crlf;
+        else
+            ++lf;
+        if (newline + 1 < text.size())
+            starts.push_back(static_cast<std::uint32_t>(newline + 1));
+    });
+    scene.dominantEnd = crlf > lf ? "\r\n" : "\n";
+}
+
+// The line without its trailing blanks.
+std::string_view trimmedEnd(std::string_view text) {
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+bool readLwsScene(std::string text, LwsScene &scene, std::string &error) {
+    scene = LwsScene{};
+    if (text.size() > LwsLines::maxText) {
+        error = "the scene is " + std::to_string(text.size() >> 20) +
+                " MB, larger than the 2048 MB this reader holds";
+        return false;
+    }
+    scene.lines.text = std::move(text);
+    splitLines(scene);
+
+    std::string_view first = scene.lines.empty() ? std::string_view() : scene.lines[0].text;
+    if (first.starts_with("\xef\xbb\xbf"))
+        first.remove_prefix(3);
+    if (trimmedEnd(first) != "LWSC") {
         error = "not a LightWave scene: the first line is not \"LWSC\"";
         return false;
     }
-    std::string second = scene.lines.size() > 1 ? scene.lines[1].text : "";
-    while (!second.empty() && isBlank(second.back()))
-        second.pop_back();
+    std::string_view second = trimmedEnd(scene.lines.size() > 1 ? scene.lines[1].text : std::string_view());
     long version;
     if (!parseInteger(trimmedStart(second), version)) {
-        error = "not a LightWave scene: line 2 should hold the format version, found '" + second + "'";
+        error = "not a LightWave scene: line 2 should hold the format version, found '" + std::string(second) + "'";
         return false;
     }
     if (version != 1 && version != 2 && version != 3 && version != 4 && version != 5 && version != 8) {
@@ -587,22 +748,34 @@ bool readLwsScene(const std::string &text, LwsScene &scene, std::string &error) 
     }
     scene.version = static_cast<int>(version);
     Reader reader(scene, error);
-    return reader.run();
+    if (!reader.run())
+        return false;
+    // The items and keys grew by doubling; what the scene keeps is what it holds.
+    scene.items.shrink_to_fit();
+    scene.keys.shrink_to_fit();
+    return true;
 }
 
+// The file is read once into the text the scene keeps: no stream of a copy.
 bool loadLwsFile(const std::string &path, LwsScene &scene, std::string &error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
+    std::string content;
+    std::error_code sizeError;
+    std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size <= LwsLines::maxText)
+        content.reserve(static_cast<std::size_t>(size));
+    char chunk[1 << 16];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+        content.append(chunk, static_cast<std::size_t>(file.gcount()));
     if (file.bad()) {
         error = "cannot read '" + path + "'";
         return false;
     }
-    if (!readLwsScene(content.str(), scene, error)) {
+    if (!readLwsScene(std::move(content), scene, error)) {
         error = path + ": " + error;
         return false;
     }

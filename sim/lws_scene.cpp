@@ -29,23 +29,29 @@ LwsPoseValue LwsScene::poseValue(const LwsItem &item, int channel) const {
     LwsPoseValue pose;
     const LwsChannel &data = item.channels[channel];
     static const char *const channelNames[] = {"X", "Y", "Z", "heading", "pitch", "bank"};
-    std::string name = std::string("its ") + channelNames[channel] + " channel";
-    if (!data.present || data.keys.empty()) {
-        pose.why = name + (data.present ? " has no key" : " is missing");
+    auto name = [&] { return std::string("its ") + channelNames[channel] + " channel"; };
+    if (data.present && data.unreadKeyLine >= 0) {
+        pose.why = name() + "'s key on line " + std::to_string(data.unreadKeyLine + 1) +
+                   " cannot be read (it needs a number for its value and its time): correct that line";
+        return pose;
+    }
+    if (!data.present || data.keyCount == 0) {
+        pose.why = name() + (data.present ? " has no key" : " is missing");
         return pose;
     }
     const LwsKey *chosen = nullptr;
-    if (data.keys.size() == 1) {
-        chosen = &data.keys.front();
+    const LwsKey *first = keysOf(data);
+    if (data.keyCount == 1) {
+        chosen = first;
     } else {
-        for (const LwsKey &key : data.keys) {
-            double frame = version <= 1 ? key.time : key.time * framesPerSecond;
+        for (const LwsKey *key = first; key != first + data.keyCount; ++key) {
+            double frame = version <= 1 ? key->time : key->time * framesPerSecond;
             if (std::fabs(frame - currentFrame) < 1e-3)
-                chosen = &key;
+                chosen = key;
         }
     }
     if (chosen == nullptr) {
-        pose.why = name + " has " + std::to_string(data.keys.size()) + " keys and none at the current frame " +
+        pose.why = name() + " has " + std::to_string(data.keyCount) + " keys and none at the current frame " +
                    lws::formatNumber(currentFrame) + "; the value between keys is not read";
         return pose;
     }

@@ -10,18 +10,49 @@
 // and the motion channels that give the pose at the scene's current frame.
 // Blocks and plug-in bodies are read past as a whole; unknown keywords are
 // skipped.
+//
+// The file's text is held once, as read; a line is where it starts in that
+// text, four bytes a line, and the lines and words the reader looks at are
+// views into it. A large rig costs about 1.7 times its file in memory.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "sim/sim_host.h"
 
+// One line of the file: views into the scene's text, valid while the scene is.
 struct LwsLine {
-    std::string text;               // without its line end
-    std::string end;                // "\n", "\r\n", or "" for a last line without one
+    std::string_view text;          // without its line end
+    std::string_view end;           // "\n", "\r\n", or "" for a last line without one
+};
+
+// The file's lines: its whole text and where each line starts. A line ends
+// with its "\n" (a "\r" before it makes the end "\r\n"); the last line may
+// have no end. The text is at most maxText bytes, so a start fits 32 bits and
+// a line number an int.
+struct LwsLines {
+    static constexpr std::size_t maxText = 0x7fffffff;
+    std::string text;
+    std::vector<std::uint32_t> starts;
+
+    std::size_t size() const { return starts.size(); }
+    bool empty() const { return starts.empty(); }
+    LwsLine operator[](std::size_t index) const {
+        const char *all = text.data();
+        std::size_t begin = starts[index];
+        std::size_t next = index + 1 < starts.size() ? starts[index + 1] : text.size();
+        std::size_t end = next;
+        if (end > begin && all[end - 1] == '\n') {
+            --end;
+            if (end > begin && all[end - 1] == '\r')
+                --end;
+        }
+        return {{all + begin, end - begin}, {all + end, next - end}};
+    }
 };
 
 // One value of a line: the field-th word (counted from 0, the keyword included).
@@ -37,10 +68,13 @@ struct LwsKey {
 };
 
 // One motion channel of an item: 0-2 position, 3-5 heading, pitch, bank.
+// Its keys are keyCount keys of LwsScene::keys from firstKey on.
 struct LwsChannel {
     bool present = false;
     int line = -1;                  // where the channel's data starts
-    std::vector<LwsKey> keys;
+    int firstKey = 0;
+    int keyCount = 0;
+    int unreadKeyLine = -1;         // the first Key line whose value or time is no number; -1 for none
 };
 
 enum LwsBoneKeyword : int {
@@ -107,7 +141,7 @@ struct LwsPoseValue {
 };
 
 struct LwsScene {
-    std::vector<LwsLine> lines;
+    LwsLines lines;
     int version = 0;
     double currentFrame = 0;        // CurrentFrame, else FirstFrame, else 0 (assumed)
     double framesPerSecond = 30;
@@ -116,6 +150,7 @@ struct LwsScene {
     std::vector<std::string> notes; // things read by assumption (a missing BoneActive, ...)
     std::string dominantEnd = "\n"; // the line end most lines use
     std::unordered_map<std::uint32_t, int> byNumber;  // item number -> index into items
+    std::vector<LwsKey> keys;       // the channels' keys, each channel's together
 
     // Angles in channels are degrees in versions 1-2 (assumed) and radians from 3 on.
     bool channelAnglesInDegrees() const { return version <= 2; }
@@ -124,11 +159,13 @@ struct LwsScene {
     // "Object/Bone" for bones, the name otherwise.
     std::string pathOf(int index) const;
     LwsPoseValue poseValue(const LwsItem &item, int channel) const;
+    const LwsKey *keysOf(const LwsChannel &channel) const { return keys.data() + channel.firstKey; }
 };
 
-// Reads a scene from the file's text. On failure returns false with a message
-// that says what is wrong and where ("line 12: ...").
-bool readLwsScene(const std::string &text, LwsScene &scene, std::string &error);
+// Reads a scene from the file's text, which the scene keeps (pass it with
+// std::move to spare the copy). On failure returns false with a message that
+// says what is wrong and where ("line 12: ...").
+bool readLwsScene(std::string text, LwsScene &scene, std::string &error);
 bool loadLwsFile(const std::string &path, LwsScene &scene, std::string &error);
 
 // Builds the scene's items into an empty host, in file order (objects, lights
@@ -147,8 +184,14 @@ bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool
 // direction, pivot rotation and the rotation channels a pivot record zeroed.
 // Lines nothing changed are copied byte for byte; missing bone lines are added
 // where LightWave writes them, with the file's line end. False, with a message
-// naming the bone, when a changed value cannot be written exactly.
-// changedLines and addedLines, when given, count the lines rewritten and added.
+// naming the bone, when a changed value cannot be written exactly: the
+// message names the first few and counts the rest, and refused, when given,
+// gets every one. changedLines and addedLines, when given, count the lines
+// rewritten and added.
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
-                   std::string &error, int *changedLines = nullptr, int *addedLines = nullptr);
+                   std::string &error, int *changedLines = nullptr, int *addedLines = nullptr,
+                   std::vector<std::string> *refused = nullptr);
+
+// How many values a refusal's message names before it counts the rest.
+constexpr std::size_t refusalsNamed = 3;
 

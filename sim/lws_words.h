@@ -1,9 +1,11 @@
 // Words and numbers of a scene file's lines, shared by the reader and the
 // writer: how a line splits into words, how numbers read and how they are
-// written back so that they read as the same value.
+// written back so that they read as the same value. Lines are views into the
+// scene's text; nothing here copies a line to look at it.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/lws_scene.h"
@@ -15,19 +17,23 @@ struct Word {
 };
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
-std::vector<Word> wordsOf(const std::string &text);
-inline std::string wordText(const std::string &text, const Word &word) {
+std::vector<Word> wordsOf(std::string_view text);
+// The same into words, which keeps its room from one line to the next; with
+// a limit, the first limit words only.
+void wordsOf(std::string_view text, std::vector<Word> &words, std::size_t limit = std::string_view::npos);
+inline std::string_view wordAt(std::string_view text, const Word &word) {
     return text.substr(word.begin, word.end - word.begin);
 }
+inline std::string wordText(std::string_view text, const Word &word) { return std::string(wordAt(text, word)); }
 // The text after the keyword and its one blank: names and file names run to
 // the end of the line and may hold blanks of their own.
-std::string restAfter(const std::string &text, std::size_t end);
-std::string trimmedStart(const std::string &text);
+std::string_view restAfter(std::string_view text, std::size_t end);
+std::string_view trimmedStart(std::string_view text);
 // A line of numbers (motion data), told by its first character.
-bool isNumericLine(const std::string &trimmed);
+bool isNumericLine(std::string_view trimmed);
 
-bool parseDouble(const std::string &text, double &value);
-bool parseInteger(const std::string &text, long &value);
+bool parseDouble(std::string_view text, double &value);
+bool parseInteger(std::string_view text, long &value);
 // Shortest text that reads back as the same double; "0" for either zero.
 std::string formatNumber(double value);
 // The shortest text of the float nearest value, as LightWave writes angles

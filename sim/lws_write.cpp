@@ -17,23 +17,24 @@ struct Patch {
     std::map<int, std::string> replaced;                 // line -> new text
     std::map<int, std::vector<std::string>> inserted;    // line -> lines to add after it
 
-    std::string textOf(int line) const {
+    std::string_view textOf(int line) const {
         auto found = replaced.find(line);
-        return found != replaced.end() ? found->second : scene.lines[static_cast<std::size_t>(line)].text;
+        return found != replaced.end() ? std::string_view(found->second)
+                                       : scene.lines[static_cast<std::size_t>(line)].text;
     }
     void setField(LwsField field, const std::string &value) {
-        std::string text = textOf(field.line);
+        std::string_view text = textOf(field.line);
         std::vector<Word> words = wordsOf(text);
         if (field.field < 0 || static_cast<std::size_t>(field.field) >= words.size())
             return;
         const Word &word = words[static_cast<std::size_t>(field.field)];
-        replaced[field.line] = text.substr(0, word.begin) + value + text.substr(word.end);
+        replaced[field.line] = std::string(text.substr(0, word.begin)) + value + std::string(text.substr(word.end));
     }
     // Everything after the keyword and its blank.
     void setRest(int line, const std::string &value) {
-        std::string text = textOf(line);
+        std::string_view text = textOf(line);
         std::vector<Word> words = wordsOf(text);
-        replaced[line] = text.substr(0, words[0].end) + " " + value;
+        replaced[line] = std::string(text.substr(0, words[0].end)) + " " + value;
     }
     // A bone line that is not there goes after the last of the bone lines
     // LightWave writes before it.
@@ -56,26 +57,58 @@ struct Patch {
         return numberText(value.x, angle) + " " + numberText(value.y, angle) + " " + numberText(value.z, angle);
     }
 
-    std::string assemble() const {
-        std::string out;
-        const std::size_t count = scene.lines.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const LwsLine &line = scene.lines[i];
-            out += textOf(static_cast<int>(i));
-            auto more = inserted.find(static_cast<int>(i));
-            if (more == inserted.end()) {
-                out += line.end;
-                continue;
-            }
-            // A last line without a line end gets one before the added lines,
-            // and the last added line goes without.
-            out += line.end.empty() ? scene.dominantEnd : line.end;
-            for (std::size_t k = 0; k < more->second.size(); ++k) {
-                out += more->second[k];
-                bool last = k + 1 == more->second.size();
-                out += last && line.end.empty() ? std::string() : (line.end.empty() ? scene.dominantEnd : line.end);
-            }
+    // Where line starts in the text, or the text's end past the last line.
+    std::size_t startOf(std::size_t line) const {
+        return line < scene.lines.size() ? scene.lines.starts[line] : scene.lines.text.size();
+    }
+
+    // The lines added after a line: a last line without a line end gets one
+    // before them, and the last added line goes without.
+    template <typename Append>
+    void addedLines(const LwsLine &line, const std::vector<std::string> &added, Append append) const {
+        std::string_view end = line.end.empty() ? std::string_view(scene.dominantEnd) : line.end;
+        append(end);
+        for (std::size_t k = 0; k < added.size(); ++k) {
+            append(added[k]);
+            bool last = k + 1 == added.size();
+            append(last && line.end.empty() ? std::string_view() : end);
         }
+    }
+
+    // The text with the changes: the runs of lines between changes are
+    // copied from the file's text as they stand.
+    std::string assemble() const {
+        std::size_t size = scene.lines.text.size();
+        for (const auto &[line, text] : replaced)
+            size = size + text.size() - scene.lines[static_cast<std::size_t>(line)].text.size();
+        for (const auto &[line, added] : inserted)
+            addedLines(scene.lines[static_cast<std::size_t>(line)], added, [&](std::string_view part) { size += part.size(); });
+        for (const auto &[line, added] : inserted)
+            size -= scene.lines[static_cast<std::size_t>(line)].end.size();
+        std::string out;
+        out.reserve(size);
+        const std::string_view text = scene.lines.text;
+        std::size_t copied = 0;  // bytes of the text copied or replaced so far
+        auto changed = replaced.begin();
+        auto added = inserted.begin();
+        while (changed != replaced.end() || added != inserted.end()) {
+            int next = changed == replaced.end()  ? added->first
+                       : added == inserted.end() ? changed->first
+                                                 : std::min(changed->first, added->first);
+            auto index = static_cast<std::size_t>(next);
+            out.append(text.substr(copied, startOf(index) - copied));
+            LwsLine line = scene.lines[index];
+            if (changed != replaced.end() && changed->first == next)
+                out += (changed++)->second;
+            else
+                out += line.text;
+            if (added != inserted.end() && added->first == next)
+                addedLines(line, (added++)->second, [&](std::string_view part) { out += part; });
+            else
+                out += line.end;
+            copied = startOf(index + 1);
+        }
+        out.append(text.substr(copied));
         return out;
     }
 };
@@ -85,7 +118,7 @@ bool holdsLineEnd(const std::string &text) { return text.find_first_of("\r\n") !
 }  // namespace
 
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
-                   std::string &error, int *changedLines, int *addedLines) {
+                   std::string &error, int *changedLines, int *addedLines, std::vector<std::string> *refusedAll) {
     Patch patch{scene, {}, {}};
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
@@ -184,9 +217,14 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
         }
     }
     if (!refused.empty()) {
+        // A large rig can refuse every bone: name a few, count the rest.
         error = "nothing written: ";
-        for (std::size_t k = 0; k < refused.size(); ++k)
+        for (std::size_t k = 0; k < refused.size() && k < refusalsNamed; ++k)
             error += (k > 0 ? "; " : "") + refused[k];
+        if (refused.size() > refusalsNamed)
+            error += "; and " + std::to_string(refused.size() - refusalsNamed) + " more that cannot be written";
+        if (refusedAll != nullptr)
+            *refusedAll = std::move(refused);
         return false;
     }
     out = patch.assemble();

@@ -42,7 +42,7 @@ std::string joined(const std::vector<std::string> &parts, std::size_t from) {
 bool objectReferenceOf(const LwsScene &scene, const LwsItem &item, LwsObjectReference &reference) {
     if (item.type != itemObject || item.declarationLine < 0)
         return false;
-    const std::string &text = scene.lines[static_cast<std::size_t>(item.declarationLine)].text;
+    std::string_view text = scene.lines[static_cast<std::size_t>(item.declarationLine)].text;
     std::vector<lws::Word> words = lws::wordsOf(text);
     if (words.empty())
         return false;
@@ -66,7 +66,7 @@ bool objectReferenceOf(const LwsScene &scene, const LwsItem &item, LwsObjectRefe
     if (words.size() <= pathWord)
         return false;
     // The path runs to the end of the line and may hold blanks of its own.
-    reference.path = text.substr(words[pathWord].begin, words.back().end - words[pathWord].begin);
+    reference.path = std::string(text.substr(words[pathWord].begin, words.back().end - words[pathWord].begin));
     return true;
 }
 

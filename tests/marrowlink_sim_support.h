@@ -34,9 +34,10 @@ struct ToolRun {
 };
 
 // Runs the tool with these arguments, standard input read from the file
-// input (or empty); stdout and stderr go through files so that neither pipe
-// can fill up.
-inline ToolRun tool(const std::vector<std::string> &args, const std::string &input = "/dev/null") {
+// input (or empty), in the folder cwd when given; stdout and stderr go
+// through files so that neither pipe can fill up.
+inline ToolRun tool(const std::vector<std::string> &args, const std::string &input = "/dev/null",
+                    const std::string &cwd = "") {
     static int counter = 0;
     fs::path base = fs::temp_directory_path() / ("marrowlink_sim_test_" + std::to_string(::getpid()) + "_" +
                                                  std::to_string(++counter));
@@ -46,6 +47,8 @@ inline ToolRun tool(const std::vector<std::string> &args, const std::string &inp
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<std::string> all = {MARROWLINK_SIM_TOOL};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char *> argv;

@@ -17,7 +17,7 @@ TEST(MarrowlinkSim, ActivateOnTheSampleRigReportsLinesBonesAndSelection) {
     EXPECT_TRUE(has(run.out, "    6  BoneActive\n")) << run.out;
     EXPECT_TRUE(has(run.out, "\nResult      0\n")) << run.out;
     EXPECT_TRUE(has(run.out, "Body/Chest       off \u2192 on")) << run.out;
-    EXPECT_TRUE(has(run.out, "Body/Hips        on  ")) << run.out;
+    EXPECT_TRUE(has(run.out, "Body/Hips        on\n")) << run.out;
     EXPECT_FALSE(has(run.out, "Sword/")) << run.out;  // out of scope and unchanged
     EXPECT_TRUE(has(run.out, "Selection after  Body\n")) << run.out;
 }
@@ -156,7 +156,7 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
     EXPECT_EQ(run.status, 0);
     for (const char *part : {"--select", "--all-objects", "--yes", "--no", "--adjust", "--only", "--normalize",
                              "--cancel", "--about", "--about-png", "--form-png", "--json", "--write", "--in-place",
-                             "--module", "Exit status", "Examples:", "marrowlink-sim rest rig.lws",
+                             "--module", "Exit status", "Examples:", "marrowlink-sim rest --select Body/Hips", "--version",
                              // The rules of writing, and the exit status that says the same.
                              "\"-\" reads\nthe scene from standard input", "\"--write -\" writes the scene to standard output",
                              "when one cannot\n  be made, none is written", "5 an output cannot be written:\nnothing was written",

@@ -74,6 +74,20 @@ constexpr ServerRecord serverTable[] = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 
+#if defined(__ELF__)
+// The module's version as an ELF note in the loaded file, where a loader
+// reads it without calling into the module (the Windows DLL carries it in its
+// file properties instead).
+struct VersionNote {
+    std::uint32_t nameSize, descriptionSize, type;
+    char name[12];                  // "Marrowlink" and its zero, padded to 4 bytes
+    char description[16];           // the version and its zero, padded to 4 bytes
+};
+static_assert(sizeof(MARROWLINK_VERSION) <= sizeof(VersionNote::description));
+[[gnu::used, gnu::section(".note.marrowlink")]] const VersionNote versionNote = {
+    sizeof "Marrowlink", sizeof MARROWLINK_VERSION, 1, "Marrowlink", MARROWLINK_VERSION};
+#endif
+
 }  // namespace
 
 extern "C" MARROWLINK_EXPORT const ModuleDescriptor _mod_descrip = {

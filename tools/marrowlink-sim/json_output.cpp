@@ -9,11 +9,11 @@
 
 #include "rig_report.h"
 #include "sim/sim_text.h"
-#include "text_output.h"
+#include "spelling.h"
 
 using Json = nlohmann::ordered_json;
 
-Json jsonText(const std::string &value) { return displayText(value); }
+Json jsonText(const std::string &value) { return unicodeText(value, NameEncoding::utf8); }
 
 Json jsonTexts(const std::vector<std::string> &values) {
     Json list = Json::array();
@@ -24,17 +24,28 @@ Json jsonTexts(const std::vector<std::string> &values) {
 
 namespace {
 
-Json text(const std::string &value) { return jsonText(value); }
-Json texts(const std::vector<std::string> &values) { return jsonTexts(values); }
+// A name of the scene in the scene's encoding (spelling.h); a file name or a
+// message as UTF-8 where it is, Windows-1252 where it is not. Either way the
+// document is valid UTF-8.
+Json text(const std::string &value, NameEncoding encoding = NameEncoding::utf8) { return unicodeText(value, encoding); }
+
+Json texts(const std::vector<std::string> &values, NameEncoding encoding) {
+    Json list = Json::array();
+    for (const std::string &value : values)
+        list.push_back(text(value, encoding));
+    return list;
+}
+
+Json document() { return {{"schemaVersion", jsonSchemaVersion}}; }
 
 // Numbers as the shortest text that reads back as the same double; no -0,
 // and nothing JSON cannot hold.
 Json number(double value) { return value == 0 || !std::isfinite(value) ? 0.0 : value; }
 Json vector(const SimVector &v) { return Json::array({number(v.x), number(v.y), number(v.z)}); }
 
-Json state(const BoneState &bone) {
+Json state(const BoneState &bone, NameEncoding encoding) {
     return {{"active", bone.active},
-            {"weightMap", text(bone.weightMap)},
+            {"weightMap", text(bone.weightMap, encoding)},
             {"weightMapOnly", bone.weightMapOnly},
             {"normalization", bone.normalization},
             {"restPosition", vector(bone.restPosition)},
@@ -50,9 +61,15 @@ Json formFlags(const std::vector<int> &values) {
             {"weightNormalization", values.size() > 2 && values[2] > 0}};
 }
 
+Json moduleJson(const LoadedModule &module) {
+    return {{"file", text(module.path)},
+            {"version", module.version.empty() ? Json(nullptr) : text(module.version)},
+            {"startupResult", module.startupResult}};
+}
+
 void print(std::FILE *out, const Json &document) {
-    // Bytes that are no UTF-8 were turned into it above; replace is for a
-    // sequence that looks like UTF-8 and is not, so that printing never throws.
+    // Every text was made valid UTF-8 above; replace only keeps a mistake
+    // there from throwing.
     std::string textOut = document.dump(2, ' ', false, Json::error_handler_t::replace);
     textOut += '\n';
     std::fputs(textOut.c_str(), out);
@@ -61,39 +78,45 @@ void print(std::FILE *out, const Json &document) {
 }  // namespace
 
 void printJson(std::FILE *out, const Report &report) {
-    Json document;
-    document["scene"] = {{"file", text(report.scene)},    {"version", report.version},
-                         {"objects", report.objects},      {"bones", report.bones},
-                         {"lights", report.lights},        {"cameras", report.cameras},
-                         {"notes", texts(report.notes)}};
+    NameEncoding names = report.encoding;
+    Json document = ::document();
+    document["scene"] = {{"file", text(report.scene)},      {"version", report.version},
+                         {"nameEncoding", encodingName(names)},
+                         {"objects", report.objects},        {"bones", report.bones},
+                         {"lights", report.lights},          {"cameras", report.cameras},
+                         {"notes", texts(report.notes, names)}};
     document["module"] = text(report.modulePath);
     document["command"] = {{"server", text(report.server)}, {"label", text(report.label)}};
-    document["selectionBefore"] = texts(report.selectionBefore);
+    document["selectionBefore"] = texts(report.selectionBefore, names);
     Json lines = Json::array();
     for (std::size_t k = 0; k < report.lines.size(); ++k) {
         const SentLine &line = report.lines[k];
         Json row = {{"number", k + 1},
-                    {"line", text(line.line)},
-                    {"item", text(line.item)},
+                    {"line", text(line.line, names)},
+                    {"item", text(line.item, names)},
                     {"accepted", line.accepted}};
+        if (!line.runtimeId.empty()) {
+            row["itemNumber"] = itemNumberText(line.number);
+            row["runtimeId"] = line.runtimeId;
+        }
         if (!line.accepted)
-            row["why"] = text(line.why);
+            row["why"] = text(line.why, names);
         lines.push_back(row);
     }
     document["lines"] = lines;
     Json messages = Json::array();
     for (const SimMessage &message : report.messages) {
         Json row = {{"kind", message.kind},
-                    {"title", text(message.title)},
-                    {"text", text(message.text)},
-                    {"text2", message.text2 == "(null)" ? Json(nullptr) : text(message.text2)}};
+                    {"title", text(message.title, names)},
+                    {"text", text(message.text, names)},
+                    {"text2", message.text2 == "(null)" ? Json(nullptr) : text(message.text2, names)}};
         if (message.kind == "yesNo" || message.kind == "okCancel")
             row["answer"] = message.answer;
         messages.push_back(row);
     }
     document["messages"] = messages;
     if (report.formShown)
-        document["form"] = {{"title", text(report.formTitle)},
+        document["form"] = {{"title", text(report.formTitle, names)},
                             {"shown", formFlags(report.formPreset)},
                             {"answered", formFlags(report.formAnswer)},
                             {"confirmed", report.formConfirmed},
@@ -101,23 +124,27 @@ void printJson(std::FILE *out, const Report &report) {
                             {"aboutPanels", report.aboutPanels}};
     else
         document["form"] = nullptr;
-    document["pictures"] = texts(report.pictures);
+    document["pictures"] = texts(report.pictures, NameEncoding::utf8);
     document["result"] = report.result;
     Json bones = Json::array();
     for (const BoneRow &row : report.boneRows)
-        bones.push_back({{"bone", text(row.path)},
+        bones.push_back({{"bone", text(row.path, names)},
                          {"id", itemNumberText(row.number)},
+                         {"runtimeId", row.runtimeId},
                          {"inScope", row.inScope},
                          {"poseExact", row.poseExact},
                          {"rotationExact", row.rotationExact},
-                         {"before", state(row.before)},
-                         {"after", state(row.after)}});
+                         {"before", state(row.before, names)},
+                         {"after", state(row.after, names)}});
     document["bones"] = bones;
-    document["selectionAfter"] = texts(report.selectionAfter);
+    document["selectionAfter"] = texts(report.selectionAfter, names);
     if (report.guarded)
         document["weightMapGuard"] = mapGuardJson(report.check, report.guard, report.refused, report.allowed);
-    if (!report.writeError.empty())
-        document["writeError"] = text(report.writeError);
+    if (!report.writeError.empty()) {
+        document["writeError"] = text(report.writeError, names);
+        if (!report.refusedValues.empty())
+            document["refused"] = texts(report.refusedValues, names);
+    }
     if (report.written.empty())
         document["written"] = nullptr;
     else
@@ -129,5 +156,62 @@ void printJson(std::FILE *out, const Report &report) {
 }
 
 void printJsonFailure(std::FILE *out, const Failure &failure) {
-    print(out, {{"error", text(failure.message)}, {"exitStatus", failure.status}});
+    Json document = ::document();
+    document["error"] = text(failure.message);
+    document["exitStatus"] = failure.status;
+    print(out, document);
+}
+
+void printListJson(std::FILE *out, const World *world, const LoadedModule *module) {
+    Json document = ::document();
+    if (world != nullptr) {
+        const SimHost &host = world->host;
+        NameEncoding names = world->encoding;
+        document["scene"] = {{"file", world->fromFile ? text(world->sceneName) : Json(nullptr)},
+                             {"version", world->fromFile ? world->scene.version : 0},
+                             {"nameEncoding", encodingName(names)}};
+        Json items = Json::array();
+        for (std::size_t i = 0; i < host.items.size(); ++i) {
+            const SimItem &item = host.items[i];
+            auto index = static_cast<int>(i);
+            Json row = {{"id", itemNumberText(world->numbers[i])},
+                        {"runtimeId", runtimeIdText(host, index)},
+                        {"type", typeWord(item.type)},
+                        {"name", text(item.name, names)},
+                        {"path", text(host.pathOf(index), names)},
+                        {"parent", item.parent >= 0 ? text(host.pathOf(item.parent), names) : Json(nullptr)},
+                        {"parentId", item.parent >= 0 ? Json(itemNumberText(world->numbers[static_cast<std::size_t>(
+                                                            item.parent)]))
+                                                      : Json(nullptr)}};
+            if (item.type == itemBone)
+                row["bone"] = {{"active", (item.flags & boneFlagActive) != 0},
+                               {"weightMap", text(item.weightMapName, names)},
+                               {"weightMapOnly", (item.flags & boneFlagWeightMapOnly) != 0},
+                               {"normalization", (item.flags & boneFlagNormalization) != 0}};
+            items.push_back(row);
+        }
+        document["items"] = items;
+        document["selected"] = texts(selectionNames(host), names);
+    }
+    if (module != nullptr) {
+        document["module"] = moduleJson(*module);
+        Json servers = Json::array();
+        for (const LoadedServer &server : module->servers)
+            servers.push_back({{"class", text(server.serverClass)},
+                               {"name", text(server.name)},
+                               {"fullLabel", text(server.fullLabel)},
+                               {"shortLabel", text(server.shortLabel)}});
+        document["servers"] = servers;
+    }
+    print(out, document);
+}
+
+void printVersionJson(std::FILE *out, const LoadedModule *module, const std::string &moduleError) {
+    Json document = ::document();
+    document["tool"] = {{"name", "marrowlink-sim"}, {"version", MARROWLINK_VERSION}};
+    if (module != nullptr)
+        document["module"] = moduleJson(*module);
+    else
+        document["module"] = {{"error", text(moduleError)}};
+    print(out, document);
 }

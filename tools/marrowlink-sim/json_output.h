@@ -1,4 +1,6 @@
-// The report as JSON, for scripts, and a refusal as JSON.
+// The report as JSON, for scripts, and a refusal, the scene's items, the
+// server table and the versions as JSON. Every document starts with
+// "schemaVersion", raised whenever a field changes meaning or goes away.
 #pragma once
 
 #include <cstdio>
@@ -7,12 +9,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "module_loader.h"
 #include "report.h"
 #include "sim_tool.h"
+#include "world.h"
+
+constexpr int jsonSchemaVersion = 1;
 
 void printJson(std::FILE *out, const Report &report);
-// {"error": message, "exitStatus": status}
+// {"schemaVersion", "error": message, "exitStatus": status}
 void printJsonFailure(std::FILE *out, const Failure &failure);
+// --list and --servers: the scene's items (when world is given) and the
+// server table (when module is given), in one document.
+void printListJson(std::FILE *out, const World *world, const LoadedModule *module);
+// --version: the tool's and the module's versions; module null when it could not be loaded.
+void printVersionJson(std::FILE *out, const LoadedModule *module, const std::string &moduleError);
 
 // Host texts and names in scene and object files are Windows-1252 bytes where
 // they are not UTF-8: JSON gets the same UTF-8 the terminal shows.

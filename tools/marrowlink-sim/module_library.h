@@ -17,3 +17,7 @@ struct ModuleLibrary {
 // `_mod_descrip`; nothing stays open then.
 bool openModuleLibrary(const std::string &path, ModuleLibrary &library, std::string &error);
 void closeModuleLibrary(ModuleLibrary &library);
+
+// The version the module file carries (an ELF note "Marrowlink" of type 1 in
+// the loaded file), or "" when it carries none.
+std::string moduleVersion(const ModuleLibrary &library);

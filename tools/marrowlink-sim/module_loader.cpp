@@ -29,6 +29,7 @@ bool LoadedModule::load(const std::string &modulePath, std::string &error) {
     if (!openModuleLibrary(modulePath, library, error))
         return false;
     const ModuleDescriptor *record = library.descriptor;
+    version = moduleVersion(library);
     if (record->syncWord != moduleSyncWord || record->formatVersion != moduleFormatVersion) {
         char text[160];
         std::snprintf(text, sizeof text, "sync word 0x%08lx, format version %lu; the host wants 0x%08lx and %lu",

@@ -25,6 +25,7 @@ struct LoadedModule {
     ModuleLibrary library;
     const ModuleDescriptor *descriptor = nullptr;  // set once its words are checked and startup ran
     std::uintptr_t startupResult = 0;
+    std::string version;                        // the version the file carries; "" when none
     std::vector<LoadedServer> servers;          // in table order
 
     LoadedModule() = default;

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cctype>
 
@@ -14,6 +15,7 @@ Usage:
                                            every bone against its mesh's weight maps
   marrowlink-sim --list [SCENE.lws]        the scene's items, as the simulator holds them
   marrowlink-sim --servers                 the module's server table
+  marrowlink-sim --version                 the tool's and the module's versions
 
 The module (build/<preset>/Marrowlink.p) is loaded the way Layout loads it:
 the library is opened, `_mod_descrip` is looked up, its startup function is
@@ -42,7 +44,9 @@ light, two lights and a camera.
 Selection (what is selected when the command starts):
   -s, --select NAME    select an item; repeat for several, first selected first.
                        NAME is an item's name, "Object/Bone" for a bone whose
-                       name repeats, or id:NNNNNNNN, the scene's item number
+                       name repeats, id:NNNNNNNN (the item's number in the
+                       scene file, as --list and JSON show it) or the run-time
+                       ID the report's command lines name the item by
   --all-objects        select every object, in scene order
                        Without either: the scene's current object (CurrentObject),
                        or its first object; the sample rig selects Body.
@@ -58,10 +62,16 @@ Answers (the simulator plays the user):
   --form-png FILE      save the options form as a PNG picture
 
 Output:
-  --json               the same report as JSON, for scripts
+  --json               the same report as JSON, for scripts (with --list,
+                       --servers and --version too); "schemaVersion" first
   (default)            the command lines sent (numbered), the messages shown, the
-                       result code, the bones in scope before -> after and the
-                       selection after
+                       result code, the bones in scope before -> after (the
+                       settings the command touches) and the selection after
+
+Names: a scene whose names are all UTF-8 is read as UTF-8, any other as
+Windows-1252; both outputs show names in UTF-8. The text report shows a
+control character as \xHH and a backslash as \\. --select takes a name as the
+text report shows it, as JSON gives it, or as the bytes in the scene file.
 
 Batch (offline) use:
   --write OUT.lws      save the scene with the command's changes; every line the
@@ -99,6 +109,7 @@ Object files (check, and weightmap on a scene file):
 
 Other:
   --module PATH        load another build of the module
+  --version            the tool's version and the loaded module's
   -h, --help           this text
 
 Exit status: 0 the command ran (its result code is in the report; every write
@@ -112,10 +123,11 @@ not have (nothing was written), 8 check found a problem.
 
 Examples:
   marrowlink-sim activate --select Body
-  marrowlink-sim rest rig.lws --select Body/Hips --select Body/Spine --yes
-  for f in scenes/*.lws; do marrowlink-sim weightmap "$f" --all-objects --in-place; done
-  marrowlink-sim activate - --all-objects --write - < rig.lws > activated.lws
-  marrowlink-sim check scenes/*.lws --content /projects/show --json
+  marrowlink-sim rest --select Body/Hips --select Body/Spine --yes
+  marrowlink-sim rest tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --select WeightTest --write rested.lws
+  for f in tests/scenes/*/*.lws; do marrowlink-sim weightmap "$f" --all-objects --write "${f##*/}"; done
+  marrowlink-sim activate - --all-objects --write - < tests/scenes/lightwave3D-MCP/WeightTest_rig.lws > activated.lws
+  marrowlink-sim check tests/scenes/*/*.lws --json
 )";
 
 std::string lower(std::string text) {
@@ -124,7 +136,24 @@ std::string lower(std::string text) {
     return text;
 }
 
+bool isCommandName(const std::string &text) {
+    static const char *const names[] = {"weightmap",        "activate",           "deactivate",
+                                        "pivots",           "rest",               "ozrin_marrowlink",
+                                        "ozrin_activatebones", "ozrin_deactivatebones", "ozrin_recordbonepivots",
+                                        "ozrin_restbones", "check"};
+    std::string wanted = lower(text);
+    for (const char *name : names)
+        if (wanted == name)
+            return true;
+    return false;
+}
+
 namespace {
+
+bool fileExists(const std::string &path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
 
 // Option codes past any character, so that getopt_long's optopt tells a long
 // option that was given a value it takes none of from an unknown short one.
@@ -147,6 +176,7 @@ enum : int {
     optionModule,
     optionList,
     optionServers,
+    optionVersion,
     optionContent,
     optionAllowMissingMaps,
 };
@@ -170,6 +200,7 @@ constexpr option longOptions[] = {
     {"help", no_argument, nullptr, optionHelp},
     {"list", no_argument, nullptr, optionList},
     {"servers", no_argument, nullptr, optionServers},
+    {"version", no_argument, nullptr, optionVersion},
     {"content", required_argument, nullptr, optionContent},
     {"allow-missing-maps", no_argument, nullptr, optionAllowMissingMaps},
     {nullptr, 0, nullptr, 0},
@@ -188,9 +219,15 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         failure = {exitUsage, message + " (see --help)"};
         return false;
     };
-    if (options.help)
+    if (options.help || options.version)
         return true;
     if (options.listItems || options.listServers) {
+        const char *option = options.listItems ? "--list" : "--servers";
+        if (!positional.empty() && isCommandName(positional[0]) && !fileExists(positional[0]))
+            return usage(std::string(option) + " shows " +
+                         (options.listItems ? "a scene's items" : "the module's servers") +
+                         " and runs no command: leave out '" + positional[0] + "' to list, or leave out " + option +
+                         " to run the command");
         if (positional.size() > 1)
             return usage("--list and --servers take at most a scene file");
         if (!positional.empty())
@@ -210,11 +247,18 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
             return usage("check reads scenes and object files only: it takes --content and --json");
         return true;
     }
+    // A second command where a scene goes: say so, rather than that no
+    // such file opens.
+    for (std::size_t k = 1; k < positional.size(); ++k)
+        if (isCommandName(positional[k]) && !fileExists(positional[k]))
+            return usage("'" + positional[k] + "' is a command, and a run does one command: run marrowlink-sim " +
+                         "once for '" + positional[0] + "' and once for '" + positional[k] + "'");
     if (positional.size() > 2)
         return usage("too many arguments: '" + positional[2] + "'");
     options.command = positional[0];
     if (positional.size() == 2)
         options.scenePath = positional[1];
+
     if (options.allObjects && !options.selections.empty())
         return usage("--all-objects and --select together");
     if (options.inPlace && !options.writePath.empty())
@@ -320,6 +364,7 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         case optionHelp: options.help = true; break;
         case optionList: options.listItems = true; break;
         case optionServers: options.listServers = true; break;
+        case optionVersion: options.version = true; break;
         case optionContent: value(options.contentDir); break;
         case optionAllowMissingMaps: options.allowMissingMaps = true; break;
         default: usage("unknown option '" + std::string(typed) + "'"); break;

@@ -19,7 +19,7 @@ struct Options {
     bool inPlace = false;
     bool json = false;
     std::string modulePath;
-    bool help = false, listItems = false, listServers = false;
+    bool help = false, listItems = false, listServers = false, version = false;
     std::vector<std::string> formOptions;  // the form options given, as typed
     std::string contentDir;         // where the scene's object paths start; empty: beside the scene
     bool allowMissingMaps = false;  // write a weightmap run the weight-map guard would refuse
@@ -38,3 +38,7 @@ extern const char *const helpText;
 bool parseOptions(int argc, char **argv, Options &options, Failure &failure);
 
 std::string lower(std::string text);
+
+// True for a name marrowlink-sim takes as a command: weightmap, activate, ...
+// or one of their server names, in any case.
+bool isCommandName(const std::string &text);

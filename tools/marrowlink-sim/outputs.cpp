@@ -91,6 +91,17 @@ bool writesToStandardOutput(const Options &options) {
 }
 
 bool checkOutputs(const Options &options, Failure &failure) {
+    // --write takes the file to write, not the folder to write it in.
+    struct stat status;
+    const std::string &write = options.writePath;
+    if (!write.empty() && write != "-" &&
+        (write.back() == '/' || (::stat(write.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))) {
+        std::string name = options.scenePath.substr(options.scenePath.rfind('/') + 1);
+        failure = {exitWrite, "'" + write + "' is a folder, not a regular file: nothing written; --write takes " +
+                                  "the file to write, e.g. --write " + write + (write.back() == '/' ? "" : "/") +
+                                  (name.empty() || name == "-" ? "NAME.lws" : name)};
+        return false;
+    }
     std::vector<Output> outputs = outputsOf(options);
     Identity input = options.scenePath.empty() ? Identity{} : identityOf(options.scenePath, true);
     for (std::size_t k = 0; k < outputs.size(); ++k) {
@@ -141,8 +152,9 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
         Made entry{output, {}, false, nullptr};
         if (output.option == std::string("--write") || output.option == std::string("--in-place")) {
             if (!patchLwsScene(world.scene, world.host, world.ids, entry.bytes, error, &report.changedLines,
-                               &report.addedLines))
-                return fail(shownName(output.path) + ": " + error);
+                               &report.addedLines, &report.refusedValues))
+                return fail(shownName(output.path) + ": " + error +
+                            (report.refusedValues.size() > refusalsNamed ? " (--json lists every one)" : ""));
         } else {
             bool form = output.option == std::string("--form-png");
             const SimCanvas *picture = nullptr;

@@ -2,6 +2,8 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 
 #include "simulated_user.h"
 
@@ -66,9 +68,16 @@ std::vector<std::string> selectionNames(const SimHost &host) {
     return names;
 }
 
+std::string runtimeIdText(const SimHost &host, int index) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRIxPTR, reinterpret_cast<std::uintptr_t>(host.idOf(index)));
+    return text;
+}
+
 Report startReport(const World &world, const LoadedModule &module, const LoadedServer &server) {
     const SimHost &host = world.host;
     Report report;
+    report.encoding = world.encoding;
     if (world.fromFile) {
         report.scene = world.sceneName;
         report.version = world.scene.version;
@@ -103,9 +112,18 @@ ReportBefore takeBefore(const SimHost &host) {
 void recordOutcome(Report &report, const World &world, const Options &options, const ReportBefore &before, int result) {
     const SimHost &host = world.host;
     report.result = result;
+    // Both lists are as long as a large scene: room for all at once, not by doubling.
+    report.lines.reserve(host.log.size());
+    report.boneRows.reserve(before.scope.size());
     for (const SimLogEntry &entry : host.log) {
         int index = host.itemOfLine(entry.line);
-        report.lines.push_back({entry.line, index >= 0 ? host.pathOf(index) : "", entry.accepted, entry.why});
+        SentLine line{entry.line, "", 0, "", entry.accepted, entry.why};
+        if (index >= 0) {
+            line.item = host.pathOf(index);
+            line.number = world.numbers[static_cast<std::size_t>(index)];
+            line.runtimeId = runtimeIdText(host, index);
+        }
+        report.lines.push_back(std::move(line));
     }
     report.messages = host.messages;
     for (std::size_t i = 0; i < host.items.size(); ++i) {
@@ -116,7 +134,8 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
         BoneState after = stateOf(item);
         if (!inScope && sameState(before.states[i], after))
             continue;
-        report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i], inScope,
+        report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i],
+                                   runtimeIdText(host, static_cast<int>(i)), inScope,
                                    world.poseExact[i], world.rotationExact[i], before.states[i], after});
     }
     // Bones in scope first, in scope order; any other bone that changed after them.

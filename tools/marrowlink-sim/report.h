@@ -26,6 +26,7 @@ struct BoneRow {
     int index = -1;
     std::string path;
     std::uint32_t number = 0;
+    std::string runtimeId;
     bool inScope = false;
     bool poseExact = true;          // rest values can be told
     bool rotationExact = true;      // pivot values can be told
@@ -35,11 +36,14 @@ struct BoneRow {
 struct SentLine {
     std::string line;
     std::string item;               // the item an ID in the line names
+    std::uint32_t number = 0;       // that item's number in the scene (0: the line names none)
+    std::string runtimeId;          // and the run-time ID the line names it by
     bool accepted = true;
     std::string why;
 };
 
 struct Report {
+    NameEncoding encoding = NameEncoding::utf8;  // how names and lines are spelt
     std::string scene;
     int version = 0;
     int objects = 0, bones = 0, lights = 0, cameras = 0;
@@ -54,6 +58,7 @@ struct Report {
     std::string written;            // path written, when a write was asked and done ("-": standard output)
     bool unchanged = false;         // the file already held the changed scene and was left alone
     std::string writeError;         // why a write that was asked was not done
+    std::vector<std::string> refusedValues;  // every value that could not be written, when that was why
     // The options form, when the command showed one.
     bool formShown = false;
     std::string formTitle;
@@ -88,3 +93,5 @@ ReportBefore takeBefore(const SimHost &host);
 void recordOutcome(Report &report, const World &world, const Options &options, const ReportBefore &before, int result);
 
 std::vector<std::string> selectionNames(const SimHost &host);
+// The run-time ID of a host item as command lines print it ("%x").
+std::string runtimeIdText(const SimHost &host, int index);

@@ -6,6 +6,7 @@
 #include "json_output.h"
 #include "sim/sim_text.h"
 #include "sim_tool.h"
+#include "spelling.h"
 #include "text_output.h"
 
 namespace {
@@ -103,11 +104,11 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
         withFiles += object.hasFile ? 1u : 0u;
         found += object.meshRead() ? 1u : 0u;
     }
-    std::fprintf(out, "Scene       %s: LWSC %d, %s, %s\n", check.scenePath.c_str(), scene.version,
+    std::fprintf(out, "Scene       %s: LWSC %d, %s, %s\n", terminalText(check.scenePath).c_str(), scene.version,
                  plural(withFiles, "object file", "object files").c_str(), plural(bones, "bone", "bones").c_str());
     std::fprintf(out, "Objects     %s; %zu of %zu read\n",
                  check.contentDir.empty() ? "looked for beside the scene, then in its parent folder"
-                                          : ("looked for in the content directory " + check.contentDir).c_str(),
+                                          : terminalText("looked for in the content directory " + check.contentDir).c_str(),
                  found, withFiles);
 
     std::vector<const RigObject *> withoutBones;
@@ -117,19 +118,19 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
                 withoutBones.push_back(object);
             continue;
         }
-        std::fprintf(out, "\nObject      %s, layer %d of %s%s\n", object->name.c_str(), object->reference.sceneLayer,
-                     object->hasFile ? object->reference.path.c_str() : "(no file)",
+        std::fprintf(out, "\nObject      %s, layer %d of %s%s\n", terminalText(object->name).c_str(), object->reference.sceneLayer,
+                     object->hasFile ? terminalText(object->reference.path).c_str() : "(no file)",
                      object->reference.layerAssumed ? " (LoadObject: layer 1 assumed)" : "");
-        std::fprintf(out, "  file         %s\n", fileText(*object).c_str());
+        std::fprintf(out, "  file         %s\n", terminalText(fileText(*object)).c_str());
         if (object->meshRead()) {
-            std::fprintf(out, "  layer        %s\n", layerText(*object).c_str());
+            std::fprintf(out, "  layer        %s\n", terminalText(layerText(*object)).c_str());
             std::vector<std::string> maps;
             for (const RigMap &map : object->weightMaps)
                 maps.push_back(map.name + " (" + plural(map.points, "point", "points") + ")");
-            std::fprintf(out, "  weight maps  %s\n", maps.empty() ? "(none)" : joined(maps).c_str());
+            std::fprintf(out, "  weight maps  %s\n", maps.empty() ? "(none)" : terminalText(joined(maps)).c_str());
         }
         for (const std::string &note : object->notes)
-            std::fprintf(out, "  note         %s\n", note.c_str());
+            std::fprintf(out, "  note         %s\n", terminalText(note).c_str());
         std::vector<std::vector<std::string>> rows = {{"bone", "weight map", "in the mesh", "map only", "problem"}};
         std::vector<const RigBone *> sorted;
         for (const RigBone &bone : object->bones)
@@ -148,7 +149,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
         printTable(out, rows);
         if (object->meshRead()) {
             std::vector<std::string> unnamed = unnamedMaps(*object);
-            std::fprintf(out, "  maps no bone names: %s\n", unnamed.empty() ? "(none)" : joined(unnamed).c_str());
+            std::fprintf(out, "  maps no bone names: %s\n", unnamed.empty() ? "(none)" : terminalText(joined(unnamed)).c_str());
         }
     }
     if (!withoutBones.empty()) {
@@ -170,7 +171,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
         }
         printTable(out, rows);
         for (const std::string &line : unread)
-            std::fprintf(out, "  %s\n", line.c_str());
+            std::fprintf(out, "  %s\n", terminalText(line).c_str());
     }
 
     std::vector<std::string> counts;
@@ -276,7 +277,8 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
         for (const RigMapChange &change : guard.unchecked)
             if (change.object == index)
                 bones.push_back(change.path);
-        std::fprintf(out, "  not checked: %s; %s\n", joined(bones).c_str(), fileText(object).c_str());
+        std::fprintf(out, "  not checked: %s; %s\n", terminalText(joined(bones)).c_str(),
+                     terminalText(fileText(object)).c_str());
     }
     if (refused)
         std::fprintf(out, "Refused     %s at weight maps their meshes do not have; nothing was written\n",
@@ -324,7 +326,7 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
         std::string error;
         if (!loadLwsFile(scenes[k], scene, error)) {
             unreadable = true;
-            std::fprintf(err, "marrowlink-sim: %s\n", error.c_str());
+            std::fprintf(err, "marrowlink-sim: %s\n", terminalText(error).c_str());
             if (json)
                 reports.push_back({{"scene", text(scenes[k])}, {"error", text(error)}});
             continue;
@@ -341,7 +343,13 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
     }
     int status = unreadable ? exitScene : problems > 0 ? exitProblems : exitDone;
     if (json)
-        std::fputs((Json{{"scenes", reports}, {"problems", problems}, {"exitStatus", status}}.dump(2, ' ', false, Json::error_handler_t::replace) + "\n").c_str(),
+        std::fputs((Json{{"schemaVersion", jsonSchemaVersion},
+                         {"scenes", reports},
+                         {"problems", problems},
+                         {"exitStatus", status}}
+                        .dump(2, ' ', false, Json::error_handler_t::replace) +
+                    "\n")
+                       .c_str(),
                    out);
     return status;
 }

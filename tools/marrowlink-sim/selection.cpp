@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "sim/sim_text.h"
+#include "spelling.h"
 
 namespace {
 
@@ -36,39 +40,109 @@ std::string quotedList(const std::vector<std::string> &names) {
     return text;
 }
 
-bool resolveName(const World &world, const std::string &query, ItemId &found, Failure &failure) {
+// The items whose run-time ID (as the report's command lines print it) is this text.
+void matchRuntimeId(const SimHost &host, const std::string &text, std::vector<int> &matches) {
+    std::uint64_t value = 0;
+    if (!parseHex(text, value, sizeof(std::uintptr_t) * 2))
+        return;
+    int index = host.indexOf(reinterpret_cast<ItemId>(static_cast<std::uintptr_t>(value)));
+    if (index >= 0)
+        matches.push_back(index);
+}
+
+// The scene's items by name, by bone path ("Object/Bone") and by item
+// number, each built the first time a name needs it: a run that selects many
+// names looks each up at a cost that does not grow with the scene. Every list
+// is in scene order, as a walk over the items would find them.
+struct ItemIndex {
+    const World &world;
+    std::unordered_map<std::string_view, std::vector<int>> byName;  // views of the host's names
+    std::unordered_map<std::string, std::vector<int>> byPath;
+    std::unordered_map<std::uint32_t, std::vector<int>> byNumber;
+
+    template <typename Map, typename Key>
+    static const std::vector<int> &lookUp(const Map &map, const Key &key) {
+        static const std::vector<int> none;
+        auto found = map.find(key);
+        return found != map.end() ? found->second : none;
+    }
+    const std::vector<int> &named(const std::string &name) {
+        const SimHost &host = world.host;
+        if (byName.empty())
+            for (std::size_t i = 0; i < host.items.size(); ++i)
+                byName[host.items[i].name].push_back(static_cast<int>(i));
+        return lookUp(byName, std::string_view(name));
+    }
+    const std::vector<int> &bonesAt(const std::string &path) {
+        const SimHost &host = world.host;
+        if (byPath.empty())
+            for (std::size_t i = 0; i < host.items.size(); ++i)
+                if (host.items[i].type == itemBone)
+                    byPath[host.pathOf(static_cast<int>(i))].push_back(static_cast<int>(i));
+        return lookUp(byPath, path);
+    }
+    const std::vector<int> &numbered(std::uint32_t number) {
+        if (byNumber.empty())
+            for (std::size_t i = 0; i < world.numbers.size(); ++i)
+                byNumber[world.numbers[i]].push_back(static_cast<int>(i));
+        return lookUp(byNumber, number);
+    }
+};
+
+bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Failure &failure) {
+    const World &world = items.world;
     const SimHost &host = world.host;
+    auto shown = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
     std::vector<int> matches;
+    bool byPath = false;
     if (query.compare(0, 3, "id:") == 0) {
+        std::string digits = query.substr(3);
         std::uint32_t value = 0;
-        if (!parseItemNumber(query.substr(3), value)) {
+        if (digits.size() <= 8 && parseItemNumber(digits, value))
+            matches = items.numbered(value);
+        if (matches.empty())
+            matchRuntimeId(host, digits, matches);
+        std::uint64_t anyHex = 0;
+        if (matches.empty() && !parseHex(digits, anyHex, 16)) {
             failure = {exitUsage, "'" + query + "' is not an item number: write id: and eight hex digits"};
             return false;
         }
-        for (std::size_t i = 0; i < world.numbers.size(); ++i)
-            if (world.numbers[i] == value)
-                matches.push_back(static_cast<int>(i));
     } else {
-        for (std::size_t i = 0; i < host.items.size(); ++i)
-            if (host.items[i].name == query)
-                matches.push_back(static_cast<int>(i));
+        // The name as typed, as the text report shows it, as JSON gives it.
+        std::vector<std::string> spellings = bytesForTypedName(query, world.encoding);
+        auto collect = [&](auto lookUp) {
+            for (const std::string &spelling : spellings) {
+                const std::vector<int> &hits = lookUp(spelling);
+                matches.insert(matches.end(), hits.begin(), hits.end());
+            }
+            // Several spellings may name one item; keep scene order, once each.
+            std::sort(matches.begin(), matches.end());
+            matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+        };
+        collect([&](const std::string &name) -> const std::vector<int> & { return items.named(name); });
+        if (matches.empty()) {
+            byPath = true;
+            collect([&](const std::string &path) -> const std::vector<int> & { return items.bonesAt(path); });
+        }
         if (matches.empty())
-            for (std::size_t i = 0; i < host.items.size(); ++i)
-                if (host.items[i].type == itemBone && host.pathOf(static_cast<int>(i)) == query)
-                    matches.push_back(static_cast<int>(i));
+            matchRuntimeId(host, query, matches);
     }
     if (matches.size() == 1) {
         found = host.idOf(matches[0]);
         return true;
     }
     if (matches.size() > 1) {
-        std::vector<std::string> names;
+        // A path that repeats too leaves the number: the hint offers only what tells them apart.
+        bool pathsDiffer = false;
         for (int index : matches)
-            names.push_back(host.pathOf(index) + "' (id:" + itemNumberText(world.numbers[static_cast<std::size_t>(index)]) + ")");
+            pathsDiffer = pathsDiffer || host.pathOf(index) != host.pathOf(matches[0]);
         std::string text = "'" + query + "' names " + std::to_string(matches.size()) + " items: ";
-        for (std::size_t k = 0; k < names.size(); ++k)
-            text += (k > 0 ? ", '" : "'") + names[k];
-        failure = {exitUsage, text + "; select one by its path Object/Bone or its id:"};
+        for (std::size_t k = 0; k < matches.size(); ++k)
+            text += (k > 0 ? ", '" : "'") + shown(host.pathOf(matches[k])) + "' (id:" +
+                    itemNumberText(world.numbers[static_cast<std::size_t>(matches[k])]) + ")";
+        failure = {exitUsage, text + (pathsDiffer && !byPath
+                                          ? "; select one by its path Object/Bone or its id:"
+                                          : "; their paths are the same too: select one by its id:")};
         return false;
     }
     // Not there: offer the names that are close.
@@ -96,13 +170,13 @@ bool resolveName(const World &world, const std::string &query, ItemId &found, Fa
     if (!close.empty()) {
         std::vector<std::string> names;
         for (std::size_t k = 0; k < close.size() && k < 6; ++k)
-            names.push_back(close[k].name);
+            names.push_back(shown(close[k].name));
         text += "; close names: " + quotedList(names);
     } else {
         std::vector<std::string> objects;
         for (int index : host.itemsOfType[itemObject])
             if (objects.size() < 8)
-                objects.push_back(host.items[static_cast<std::size_t>(index)].name);
+                objects.push_back(shown(host.items[static_cast<std::size_t>(index)].name));
         text += objects.empty() ? "; the scene has no objects" : "; its objects include " + quotedList(objects);
     }
     failure = {exitUsage, text};
@@ -123,18 +197,22 @@ bool chooseSelection(World &world, const Options &options, Failure &failure) {
     if (options.selections.empty())
         return true;  // the scene's own selection
     std::vector<ItemId> chosen;
+    std::unordered_set<ItemId> taken;
+    ItemIndex items{world, {}, {}, {}};
     for (const std::string &name : options.selections) {
         ItemId id = nullptr;
-        if (!resolveName(world, name, id, failure))
+        if (!resolveName(items, name, id, failure))
             return false;
-        if (std::find(chosen.begin(), chosen.end(), id) != chosen.end()) {
+        if (!taken.insert(id).second) {
             failure = {exitUsage, "'" + name + "' is selected twice"};
             return false;
         }
         // A Layout selection holds items of one type.
         if (!chosen.empty() && host.item(chosen.front()).type != host.item(id).type) {
-            failure = {exitUsage, "a Layout selection holds items of one type: '" + host.pathOf(chosen.front()) +
-                                      "' is " + typeWordWithArticle(host.item(chosen.front()).type) + ", '" + name + "' is " +
+            failure = {exitUsage, "a Layout selection holds items of one type: '" +
+                                      shownText(host.pathOf(chosen.front()), world.encoding) +
+                                      "' is " + typeWordWithArticle(host.item(chosen.front()).type) + ", '" + name +
+                                      "' is " +
                                       typeWordWithArticle(host.item(id).type)};
             return false;
         }

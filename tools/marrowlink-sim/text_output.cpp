@@ -8,34 +8,7 @@
 
 #include "rig_report.h"
 #include "sim/sim_text.h"
-
-std::size_t utf8SequenceLength(const std::string &text, std::size_t i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
-            return 0;
-    return length;
-}
-
-// The form's title starts its notice with byte 169, the Windows-1252 ©.
-std::string displayText(const std::string &text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = utf8SequenceLength(text, i);
-        if (length > 0) {
-            out += text.substr(i, length);
-            i += length - 1;
-        } else {
-            out += static_cast<char>(0xc0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
-}
+#include "spelling.h"
 
 namespace {
 
@@ -66,7 +39,7 @@ void printTable(std::FILE *out, const std::vector<std::vector<std::string>> &row
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        std::fprintf(out, "%s\n", line.c_str());
+        std::fprintf(out, "%s\n", terminalText(line).c_str());
     }
 }
 
@@ -128,29 +101,121 @@ std::string plural(int count, const char *word) {
 
 }  // namespace
 
+namespace {
+
+// The columns of the bones table; the report shows those the command
+// touches, and any other that changed all the same.
+enum BoneColumn : unsigned {
+    columnActive = 1,
+    columnWeightMap = 2,
+    columnMapOnly = 4,
+    columnNormalize = 8,
+    columnRest = 16,
+    columnPivot = 32,
+    columnAll = 63,
+};
+
+unsigned columnsOfServer(const std::string &server) {
+    if (server == "Ozrin_Marrowlink")
+        return columnWeightMap | columnMapOnly | columnNormalize;
+    if (server == "Ozrin_ActivateBones" || server == "Ozrin_DeactivateBones")
+        return columnActive;
+    if (server == "Ozrin_RecordBonePivots")
+        return columnPivot;
+    if (server == "Ozrin_RestBones")
+        return columnRest;
+    return columnAll;
+}
+
+unsigned changedColumns(const BoneRow &row) {
+    const BoneState &a = row.before, &b = row.after;
+    return (a.active != b.active ? columnActive : 0u) | (a.weightMap != b.weightMap ? columnWeightMap : 0u) |
+           (a.weightMapOnly != b.weightMapOnly ? columnMapOnly : 0u) |
+           (a.normalization != b.normalization ? columnNormalize : 0u) |
+           (a.restRecords != b.restRecords || a.restPosition != b.restPosition || a.restRotation != b.restRotation
+                ? columnRest
+                : 0u) |
+           (a.pivotRecords != b.pivotRecords || a.pivotRotation != b.pivotRotation ? columnPivot : 0u);
+}
+
+void printBones(std::FILE *out, const Report &report) {
+    auto name = [&](const std::string &bytes) { return shownText(bytes, report.encoding); };
+    unsigned columns = columnsOfServer(report.server);
+    for (const BoneRow &row : report.boneRows)
+        columns |= changedColumns(row);
+    struct Column {
+        unsigned flag;
+        const char *title;
+        std::string (*cell)(const BoneRow &, NameEncoding);
+    };
+    static const Column all[] = {
+        {columnActive, "active",
+         [](const BoneRow &r, NameEncoding) { return change(onOff(r.before.active), onOff(r.after.active)); }},
+        {columnWeightMap, "weight map",
+         [](const BoneRow &r, NameEncoding e) {
+             return change(mapText(shownText(r.before.weightMap, e)), mapText(shownText(r.after.weightMap, e)));
+         }},
+        {columnMapOnly, "map only",
+         [](const BoneRow &r, NameEncoding) {
+             return change(onOff(r.before.weightMapOnly), onOff(r.after.weightMapOnly));
+         }},
+        {columnNormalize, "normalize",
+         [](const BoneRow &r, NameEncoding) {
+             return change(onOff(r.before.normalization), onOff(r.after.normalization));
+         }},
+        {columnRest, "rest position / direction", [](const BoneRow &r, NameEncoding) { return restCell(r); }},
+        {columnPivot, "pivot rotation", [](const BoneRow &r, NameEncoding) { return pivotCell(r); }},
+    };
+    std::vector<std::vector<std::string>> rows = {{"bone"}};
+    for (const Column &column : all)
+        if ((columns & column.flag) != 0)
+            rows[0].push_back(column.title);
+    for (const BoneRow &row : report.boneRows) {
+        rows.push_back({name(row.path) + (row.inScope ? "" : " (outside the selection!)")});
+        for (const Column &column : all)
+            if ((columns & column.flag) != 0)
+                rows.back().push_back(column.cell(row, report.encoding));
+    }
+    printTable(out, rows);
+}
+
+}  // namespace
+
 void printText(std::FILE *out, const Report &report) {
-    std::fprintf(out, "Scene       %s", report.scene.c_str());
+    auto name = [&](const std::string &bytes) { return shownText(bytes, report.encoding); };
+    auto names = [&](const std::vector<std::string> &list) {
+        std::vector<std::string> shown;
+        for (const std::string &entry : list)
+            shown.push_back(name(entry));
+        return nameList(shown);
+    };
+    std::fprintf(out, "Scene       %s", terminalText(report.scene).c_str());
     if (report.version > 0)
         std::fprintf(out, " (LWSC %d)", report.version);
     std::fprintf(out, ": %s, %s, %s, %s\n", plural(report.objects, "object").c_str(),
                  plural(report.bones, "bone").c_str(), plural(report.lights, "light").c_str(),
                  plural(report.cameras, "camera").c_str());
+    if (report.encoding != NameEncoding::utf8)
+        std::fprintf(out, "Note        the names are not UTF-8: read as Windows-1252, shown in UTF-8\n");
     for (const std::string &note : report.notes)
-        std::fprintf(out, "Note        %s\n", note.c_str());
-    std::fprintf(out, "Module      %s\n", report.modulePath.c_str());
-    std::fprintf(out, "Command     %s \"%s\"\n", report.server.c_str(), report.label.c_str());
-    std::fprintf(out, "Selected    %s\n", nameList(report.selectionBefore).c_str());
+        std::fprintf(out, "Note        %s\n", name(note).c_str());
+    std::fprintf(out, "Module      %s\n", terminalText(report.modulePath).c_str());
+    std::fprintf(out, "Command     %s \"%s\"\n", name(report.server).c_str(), name(report.label).c_str());
+    std::fprintf(out, "Selected    %s\n", names(report.selectionBefore).c_str());
 
-    std::fprintf(out, "\nLines sent\n");
+    bool idsNamed = std::any_of(report.lines.begin(), report.lines.end(),
+                                [](const SentLine &line) { return !line.runtimeId.empty(); });
+    std::fprintf(out, "\nLines sent%s\n",
+                 idsNamed ? "  (the ID in a line is the item's run-time ID; id: is its number in the scene file)" : "");
     if (report.lines.empty())
         std::fprintf(out, "  (none)\n");
     int numberOfLine = 0;
     std::vector<std::vector<std::string>> lineRows;
     for (const SentLine &line : report.lines) {
-        std::string note = line.item;
+        std::string note = line.runtimeId.empty() ? "" : name(line.item) + "  id:" + itemNumberText(line.number);
         if (!line.accepted)
-            note += (note.empty() ? "" : "  ") + std::string("(rejected: ") + line.why + ")";
-        lineRows.push_back({std::to_string(++numberOfLine), line.line, note});
+            note += (note.empty() ? "" : "  ") + std::string("(rejected: ") + name(line.why) + ")";
+        lineRows.push_back({std::to_string(++numberOfLine), name(line.line), note});
     }
     for (auto &row : lineRows)
         row[0] = std::string(3 - std::min<std::size_t>(3, row[0].size()), ' ') + row[0];
@@ -163,16 +228,16 @@ void printText(std::FILE *out, const Report &report) {
         bool question = message.kind == "yesNo" || message.kind == "okCancel";
         std::fprintf(out, "  %-8s ", message.kind.c_str());
         if (question)
-            std::fprintf(out, "\"%s\": ", message.title.c_str());
-        std::fprintf(out, "\"%s\"", message.text.c_str());
+            std::fprintf(out, "\"%s\": ", name(message.title).c_str());
+        std::fprintf(out, "\"%s\"", name(message.text).c_str());
         if (message.text2 != "(null)" && !message.text2.empty())
-            std::fprintf(out, " / \"%s\"", message.text2.c_str());
+            std::fprintf(out, " / \"%s\"", name(message.text2).c_str());
         if (question)
             std::fprintf(out, "  answered %s", message.answer != 0 ? "yes" : "no");
         std::fprintf(out, "\n");
     }
     if (report.formShown) {
-        std::fprintf(out, "\nOptions form  \"%s\"\n", displayText(report.formTitle).c_str());
+        std::fprintf(out, "\nOptions form  \"%s\"\n", name(report.formTitle).c_str());
         std::fprintf(out, "  shown with  %s\n", checkboxes(report.formPreset).c_str());
         if (report.aboutPresses > 0)
             std::fprintf(out, "  About       pressed %s, %s opened\n", plural(report.aboutPresses, "time").c_str(),
@@ -181,39 +246,31 @@ void printText(std::FILE *out, const Report &report) {
                      report.formConfirmed ? "confirmed" : "dismissed");
     }
     for (const std::string &picture : report.pictures)
-        std::fprintf(out, "Picture     %s\n", picture.c_str());
+        std::fprintf(out, "Picture     %s\n", terminalText(picture).c_str());
     std::fprintf(out, "\nResult      %d\n", report.result);
 
     std::fprintf(out, "\nBones in scope, before \u2192 after\n");
     if (report.boneRows.empty())
         std::fprintf(out, "  (none)\n");
-    else {
-        std::vector<std::vector<std::string>> rows = {
-            {"bone", "active", "weight map", "map only", "normalize", "rest position / direction", "pivot rotation"}};
-        for (const BoneRow &row : report.boneRows)
-            rows.push_back({row.path + (row.inScope ? "" : " (outside the selection!)"),
-                            change(onOff(row.before.active), onOff(row.after.active)),
-                            change(mapText(row.before.weightMap), mapText(row.after.weightMap)),
-                            change(onOff(row.before.weightMapOnly), onOff(row.after.weightMapOnly)),
-                            change(onOff(row.before.normalization), onOff(row.after.normalization)),
-                            restCell(row), pivotCell(row)});
-        printTable(out, rows);
-    }
+    else
+        printBones(out, report);
     if (report.guarded)
         printMapGuard(out, report.check, report.guard, report.refused, report.allowed);
-    std::fprintf(out, "\nSelection after  %s%s\n", nameList(report.selectionAfter).c_str(),
+    std::fprintf(out, "\nSelection after  %s%s\n", names(report.selectionAfter).c_str(),
                  report.selectionAfter != report.selectionBefore ? "  (not as it was before)" : "");
     std::string written = report.written == "-" ? "standard output" : report.written;
     if (!report.written.empty() && report.unchanged)
-        std::fprintf(out, "Unchanged   %s (it already holds the result: left as it was)\n", written.c_str());
+        std::fprintf(out, "Unchanged   %s (it already holds the result: left as it was)\n",
+                     terminalText(written).c_str());
     else if (!report.written.empty())
-        std::fprintf(out, "Written     %s (%s changed, %s added)\n", written.c_str(),
+        std::fprintf(out, "Written     %s (%s changed, %s added)\n", terminalText(written).c_str(),
                      plural(report.changedLines, "line").c_str(), plural(report.addedLines, "line").c_str());
 }
 
 void listItems(std::FILE *out, const World &world) {
     const SimHost &host = world.host;
-    std::vector<std::vector<std::string>> rows = {{"id", "type", "item", "parent", "bone flags"}};
+    auto name = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
+    std::vector<std::vector<std::string>> rows = {{"id", "run-time ID", "type", "item", "parent", "bone flags"}};
     for (std::size_t i = 0; i < host.items.size(); ++i) {
         const SimItem &item = host.items[i];
         std::string flags;
@@ -221,20 +278,29 @@ void listItems(std::FILE *out, const World &world) {
             flags = std::string((item.flags & boneFlagActive) != 0 ? "active" : "inactive") +
                     ((item.flags & boneFlagWeightMapOnly) != 0 ? ", map only" : "") +
                     ((item.flags & boneFlagNormalization) != 0 ? ", normalize" : "") +
-                    (item.weightMapName.empty() ? "" : ", map " + item.weightMapName);
-        rows.push_back({itemNumberText(world.numbers[i]), typeWord(item.type), host.pathOf(static_cast<int>(i)),
-                        item.parent >= 0 ? host.pathOf(item.parent) : "-", flags});
+                    (item.weightMapName.empty() ? "" : ", map " + name(item.weightMapName));
+        rows.push_back({"id:" + itemNumberText(world.numbers[i]), runtimeIdText(host, static_cast<int>(i)),
+                        typeWord(item.type), name(host.pathOf(static_cast<int>(i))),
+                        item.parent >= 0 ? name(host.pathOf(item.parent)) : "-", flags});
     }
     printTable(out, rows);
-    std::vector<std::string> selected = selectionNames(host);
+    std::vector<std::string> selected;
+    for (const std::string &entry : selectionNames(host))
+        selected.push_back(name(entry));
     std::fprintf(out, "Selected: %s\n", nameList(selected).c_str());
+    std::fprintf(out, "id: is the item's number in the scene file; the run-time ID is how this run's command\n"
+                      "lines name it. --select takes a name or path as shown, id:NNNNNNNN or a run-time ID.\n");
+    if (world.encoding != NameEncoding::utf8)
+        std::fprintf(out, "The names are not UTF-8: read as Windows-1252, shown in UTF-8.\n");
 }
 
 void printServers(std::FILE *out, const LoadedModule &module) {
-    std::fprintf(out, "%s: startup returned %" PRIuPTR ", %zu servers\n", module.path.c_str(), module.startupResult,
-                 module.servers.size());
+    auto text = [](const std::string &bytes) { return shownText(bytes, NameEncoding::utf8); };
+    std::fprintf(out, "%s: startup returned %" PRIuPTR ", %zu servers\n", terminalText(module.path).c_str(),
+                 module.startupResult, module.servers.size());
     std::vector<std::vector<std::string>> rows = {{"class", "server", "full label", "short label"}};
     for (const LoadedServer &server : module.servers)
-        rows.push_back({server.serverClass, server.name, "\"" + server.fullLabel + "\"", "\"" + server.shortLabel + "\""});
+        rows.push_back({text(server.serverClass), text(server.name), "\"" + text(server.fullLabel) + "\"",
+                        "\"" + text(server.shortLabel) + "\""});
     printTable(out, rows);
 }

@@ -5,18 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "sim/sample_rig.h"
 #include "sim/sim_text.h"
 
 namespace {
 
-// Reads the whole file (standard input for "-") and notes what it was.
-bool readInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
+// Reads the whole file (standard input for "-"), a piece at a time into take,
+// and notes what it was; sizeHint is the file's size when it is a regular one.
+bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
+               const std::function<void(std::size_t sizeHint, std::string_view piece)> &take) {
     bool standardInput = path == "-";
     int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -32,7 +36,7 @@ bool readInput(const std::string &path, std::string &content, InputStamp &stamp,
         stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
         stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
     }
-    content.clear();
+    std::size_t sizeHint = stamp.regular && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -46,12 +50,24 @@ bool readInput(const std::string &path, std::string &content, InputStamp &stamp,
         }
         if (got == 0)
             break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        take(sizeHint, std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     if (!standardInput)
         ::close(fd);
-    stamp.contentHash = std::hash<std::string_view>{}(content);
     return true;
+}
+
+// The whole file in content, its hash in the stamp.
+bool readInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
+    content.clear();
+    bool ok = readInput(path, stamp, error, [&](std::size_t sizeHint, std::string_view piece) {
+        // A large scene read by doubling would hold up to twice its size.
+        if (content.empty() && sizeHint > 0)
+            content.reserve(sizeHint);
+        content.append(piece);
+    });
+    stamp.contentHash = std::hash<std::string_view>{}(content);
+    return ok;
 }
 
 void fromSceneFile(World &world) {
@@ -87,11 +103,20 @@ void fromSampleRig(World &world) {
     }
 }
 
+// UTF-8 when every name (and weight-map name) of the scene is, else Windows-1252.
+NameEncoding encodingOfNames(const SimHost &host) {
+    for (const SimItem &item : host.items)
+        if (!isUtf8(item.name) || !isUtf8(item.weightMapName))
+            return NameEncoding::windows1252;
+    return NameEncoding::utf8;
+}
+
 }  // namespace
 
 bool buildWorld(World &world, const Options &options, Failure &failure) {
     if (options.scenePath.empty()) {
         fromSampleRig(world);
+        world.encoding = encodingOfNames(world.host);
         return true;
     }
     world.sceneName = options.scenePath == "-" ? "standard input" : options.scenePath;
@@ -100,25 +125,35 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
         failure = {exitScene, error};
         return false;
     }
-    if (!readLwsScene(content, world.scene, error)) {
+    if (!readLwsScene(std::move(content), world.scene, error)) {
         failure = {exitScene, world.sceneName + ": " + error};
         return false;
     }
     fromSceneFile(world);
+    world.encoding = encodingOfNames(world.host);
     return true;
 }
 
+// The file is compared piece by piece with the text the scene holds, which is
+// the file as it was read: no second copy of a large scene.
 bool inputStillAsRead(const World &world, const Options &options, std::string &why) {
     InputStamp now;
-    std::string content, error;
-    if (!readInput(options.scenePath, content, now, error)) {
+    std::string error;
+    std::string_view held = world.scene.lines.text;
+    std::size_t at = 0;
+    bool same = true;
+    if (!readInput(options.scenePath, now, error, [&](std::size_t, std::string_view piece) {
+            same = same && held.substr(std::min(at, held.size()), piece.size()) == piece;
+            at += piece.size();
+        })) {
         why = error;
         return false;
     }
+    same = same && at == held.size();
     const InputStamp &was = world.input;
     if (now.device != was.device || now.inode != was.inode)
         why = "'" + options.scenePath + "' was replaced by another file while the command ran";
-    else if (now.size != was.size || now.contentHash != was.contentHash ||
+    else if (now.size != was.size || !same ||
              now.modifiedSeconds != was.modifiedSeconds || now.modifiedNanoseconds != was.modifiedNanoseconds)
         why = "'" + options.scenePath + "' was changed while the command ran";
     else

@@ -12,6 +12,7 @@
 #include "sim/lws_scene.h"
 #include "sim/sim_host.h"
 #include "sim/sim_panels.h"
+#include "spelling.h"
 
 // The scene file as it was read, to tell later whether it has changed since.
 struct InputStamp {
@@ -32,6 +33,7 @@ struct World {
     std::vector<bool> poseExact;            // host item index -> position and rotation read exactly
     std::vector<bool> rotationExact;        // host item index -> rotation read exactly
     std::unique_ptr<SimPanels> panels;      // the form and panel services, registered in host.services
+    NameEncoding encoding = NameEncoding::utf8;  // how the names' bytes are read (spelling.h)
 };
 
 // Reads the scene file of the options ("-": standard input), or builds the
