@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int interfaceVersion = 2;
-
 int refuse(std::FILE *out, std::FILE *err, const Options &options, const Failure &failure) {
     std::fprintf(err, "marrowlink-sim: %s\n", terminalText(failure.message).c_str());
     if (options.json)
@@ -118,7 +116,7 @@ int runSimTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err)
     ReportBefore before = takeBefore(host);
     host.activate();
     host.clearRecords();
-    int result = server->activation(interfaceVersion, host.lookup(), host.genericRecord());
+    int result = server->activation(layoutGenericVersion, host.lookup(), host.genericRecord());
     recordOutcome(report, world, options, before, result);
 
     if (!guardWeightMapRun(world, options, server->name, report, failure) ||
