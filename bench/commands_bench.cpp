@@ -164,7 +164,7 @@ void weightMapWork(SimHost &host, GlobalLookup lookup) {
     CommandContext context(lookup, host.genericRecord());
     if (context.requireServices(commandWeightMap) && context.validateSelection(commandWeightMap)) {
         context.snapshotSelection();
-        context.applyToBones(commandWeightMap);
+        applyToBones(context, commandWeightMap);
     }
 }
 

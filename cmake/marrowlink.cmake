@@ -1,6 +1,6 @@
 # Shared helpers for the project's targets.
 
-# Warnings are errors for everything the project writes.
+# The project's warnings (errors with MARROWLINK_WERROR) for everything it writes.
 function(marrowlink_target target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${MARROWLINK_WARNINGS}>)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
@@ -30,7 +30,7 @@ function(marrowlink_windows_module name dir)
     BINARY_DIR ${dir}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32-win32.cmake
                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DMARROWLINK_TESTS=OFF -DMARROWLINK_BENCH=OFF
-               -DMARROWLINK_MODULE_DIR=${output_dir} ${launcher}
+               -DMARROWLINK_MODULE_DIR=${output_dir} -DMARROWLINK_WERROR=${MARROWLINK_WERROR} ${launcher}
     BUILD_COMMAND ${build_command}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""

@@ -43,4 +43,7 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v i686-w64-mingw
 else
   echo "== windows: skipped (no i686-w64-mingw32 toolchain or Wine; scripts/setup.sh installs them)"
 fi
-cmake --workflow --preset fuzz  # corpora as regression tests, then each fuzzer for a minute
+# The fuzz tests replay the corpora, then try a fixed number of inputs from a
+# fixed seed per target, so a run gives the same answer twice; open-ended
+# fuzzing is scripts/fuzz.sh.
+cmake --workflow --preset fuzz

@@ -184,8 +184,6 @@ void simDrawText(SimCanvas &canvas, const std::string &text, int x, int y, SimRg
             canvas.outline(x + static_cast<int>(i) * fallbackCell + 1, y + 3, fallbackCell - 2, 9, colour);
 }
 
-bool simPngAvailable() { return MARROWLINK_SIM_PNG != 0; }
-
 #if MARROWLINK_SIM_PNG
 namespace {
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {

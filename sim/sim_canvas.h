@@ -39,7 +39,6 @@ void simDrawText(SimCanvas &canvas, const std::string &text, int x, int y, SimRg
 
 // Writes the canvas as an 8-bit RGB PNG. False, with the reason, when it
 // cannot, also in a build without libpng.
-bool simPngAvailable();
 bool simSavePng(const SimCanvas &canvas, const std::string &path, std::string &why);
 // The same PNG file, as bytes in memory.
 bool simEncodePng(const SimCanvas &canvas, std::string &bytes, std::string &why);

@@ -4,6 +4,7 @@
 #include "sim/sim_text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +23,12 @@ constexpr std::uintptr_t idHighBits = static_cast<std::uintptr_t>(0x00007fedull 
 constexpr std::uintptr_t idHighBits = 0;
 #endif
 
-SimHost &host() { return *SimHost::active; }
+// The host's services take no host argument: they work on the active host,
+// which a test or tool must have made before it lets the module call them.
+SimHost &host() {
+    assert(SimHost::active != nullptr);
+    return *SimHost::active;
+}
 
 // ---- "Info Messages 2" ----
 

@@ -5,13 +5,18 @@
 #include "sim/sim_text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 SimPanels *SimPanels::active = nullptr;
 
 namespace {
 
-SimPanels &panels() { return *SimPanels::active; }
+// Like the host's, the form and panel services work on the active SimPanels.
+SimPanels &panels() {
+    assert(SimPanels::active != nullptr);
+    return *SimPanels::active;
+}
 
 
 void called(const std::string &what) {
@@ -30,11 +35,6 @@ std::vector<SimControlRow> copyRows(const XPanelControl *rows) {
     }
     return copied;
 }
-
-constexpr XPanelHintWord titleTag = 0x3d000b03;
-constexpr XPanelHintWord groupTag = 0x3d01fe81;
-constexpr XPanelHintWord tieTag = 0x3d01f984;
-constexpr XPanelHintWord buttonActionTag = 0x3d015f02;
 
 // ---- "LWXPanel" ----
 
@@ -97,9 +97,9 @@ void formHint(void *handle, std::uint32_t id, const XPanelHintWord *words) {
             form->hintsMalformed = true;
             return;
         }
-        if (hint.tag == 0)
+        if (hint.tag == hintEnd)
             break;
-        for (XPanelHintWord n = hint.tag & 0x7f; n > 0; --n) {
+        for (XPanelHintWord n = hint.tag & hintFixedWordsMask; n > 0; --n) {
             XPanelHintWord fixed;
             if (!word(fixed)) {
                 form->hintsMalformed = true;
@@ -107,7 +107,7 @@ void formHint(void *handle, std::uint32_t id, const XPanelHintWord *words) {
             }
             hint.fixed.push_back(fixed);
         }
-        if ((hint.tag & 0x80) != 0)
+        if ((hint.tag & hintIdListFollows) != 0)
             for (;;) {
                 XPanelHintWord listed;
                 if (!word(listed)) {
@@ -118,7 +118,7 @@ void formHint(void *handle, std::uint32_t id, const XPanelHintWord *words) {
                     break;
                 hint.ids.push_back(listed);
             }
-        if (hint.tag == titleTag && hint.fixed.size() == 3)
+        if (hint.tag == hintTitle && hint.fixed.size() == 3)
             form->title = textOf(reinterpret_cast<const char *>(hint.fixed[1]));
         form->hints.push_back(std::move(hint));
     }
@@ -355,15 +355,26 @@ SimCanvas windowFrame(const SimCanvas &content, const std::string &title) {
 
 XPanelButtonAction SimForm::actionOf(std::uint32_t id) const {
     for (const SimHint &hint : hints)
-        if (hint.tag == buttonActionTag && hint.fixed.size() == 2 && hint.fixed[0] == id)
+        if (hint.tag == hintButtonAction && hint.fixed.size() == 2 && hint.fixed[0] == id)
             return reinterpret_cast<XPanelButtonAction>(hint.fixed[1]);
     return nullptr;
+}
+
+const SimControlRow *SimForm::button() const {
+    const SimControlRow *found = nullptr;
+    for (const SimControlRow &control : controls)
+        if (control.type == "vButton") {
+            if (found != nullptr)
+                return nullptr;  // more than one: the user would not know which
+            found = &control;
+        }
+    return found;
 }
 
 std::vector<std::uint32_t> SimForm::tiedTo(std::uint32_t master) const {
     std::vector<std::uint32_t> tied;
     for (const SimHint &hint : hints)
-        if (hint.tag == tieTag && !hint.fixed.empty() && hint.fixed[0] == master)
+        if (hint.tag == hintEnableTie && !hint.fixed.empty() && hint.fixed[0] == master)
             for (XPanelHintWord id : hint.ids)
                 tied.push_back(static_cast<std::uint32_t>(id));
     return tied;
@@ -535,12 +546,13 @@ int SimPanels::post(SimForm &form) {
         formUsers.pop_front();
     }
     for (int press = 0; press < user.aboutPresses; ++press) {
-        XPanelButtonAction action = form.actionOf(0x8000);
+        const SimControlRow *button = form.button();
+        XPanelButtonAction action = button != nullptr ? form.actionOf(button->id) : nullptr;
         if (action == nullptr) {
             misuse.push_back("About pressed on a form without an action for it");
             break;
         }
-        action(&form, 0x8000);
+        action(&form, static_cast<int>(button->id));
     }
     for (const auto &[id, value] : user.values)
         form.values[id] = value;
@@ -563,7 +575,7 @@ SimCanvas SimPanels::renderForm(const SimForm &form) const {
     std::map<std::uint32_t, std::uint32_t> groupOf;
     std::map<std::uint32_t, std::vector<std::uint32_t>> members;
     for (const SimHint &hint : form.hints)
-        if (hint.tag == groupTag && hint.fixed.size() == 1)
+        if (hint.tag == hintGroup && hint.fixed.size() == 1)
             for (XPanelHintWord id : hint.ids) {
                 groupOf[static_cast<std::uint32_t>(id)] = static_cast<std::uint32_t>(hint.fixed[0]);
                 members[static_cast<std::uint32_t>(hint.fixed[0])].push_back(static_cast<std::uint32_t>(id));

@@ -41,7 +41,7 @@ struct SimHint {
 // What the scripted user does with one posted form.
 struct SimFormUser {
     int result = 1;                                 // what the post returns: 1 confirms
-    int aboutPresses = 0;                           // About pressed this often while the form is up
+    int aboutPresses = 0;                           // the form's button pressed this often while it is up
     std::map<std::uint32_t, std::int32_t> values;   // values left in these controls
     std::set<std::uint32_t> noAddress;              // get-value answers null for these controls
 };
@@ -68,6 +68,9 @@ struct SimForm {
 
     // The action named for a control in the hints, or null.
     XPanelButtonAction actionOf(std::uint32_t id) const;
+    // The form's one button (its only "vButton" control), as a user sees it;
+    // null when it has none or several.
+    const SimControlRow *button() const;
     // The controls a tie hint makes depend on master.
     std::vector<std::uint32_t> tiedTo(std::uint32_t master) const;
 };

@@ -40,11 +40,12 @@ TEST(AboutText, HoldsTheFifteenLinesWithTheTagsFromTheTagTable) {
         }
     }
     EXPECT_EQ(AboutText[15], nullptr);
-    EXPECT_EQ(AboutText[0], aboutTags[aboutYellow]);
-    EXPECT_EQ(AboutText[2], aboutTags[aboutVerticalTab]);
-    EXPECT_EQ(AboutText[3], aboutTags[aboutBlack]);
+    // The panel reads the tag lines as tags, not as text to show.
+    EXPECT_EQ(aboutTagOf(AboutText[0]), aboutYellow);
+    EXPECT_EQ(aboutTagOf(AboutText[2]), aboutVerticalTab);
+    EXPECT_EQ(aboutTagOf(AboutText[3]), aboutBlack);
     for (int i : {5, 8, 11})
-        EXPECT_EQ(AboutText[i], aboutTags[aboutDivider]);
+        EXPECT_EQ(aboutTagOf(AboutText[i]), aboutDivider);
     EXPECT_NE(std::string(AboutText[9]).find("example.com"), std::string::npos);
     EXPECT_NE(std::string(AboutText[10]).find("@example.com"), std::string::npos);
 }
@@ -150,7 +151,7 @@ TEST(AboutPanel, CentresOverTheDisplayOrTheParent) {
 
 TEST(AboutPanel, ConstructionWithOpenReturnsOnlyAfterThePanelIsClosed) {
     PanelHost h;
-    h.panels.panelEvents = {{SimPanelEvent::redraw, 0}, {SimPanelEvent::key, 13}, {SimPanelEvent::redraw, 0}};
+    h.panels.panelEvents = {{SimPanelEvent::redraw, 0}, {SimPanelEvent::key, panelKeyEnter}, {SimPanelEvent::redraw, 0}};
     {
         AboutPanel about(h.services(), "Marrowlink", AboutText, nullptr, true);
         SimPanel *panel = h.panels.lastPanel();

@@ -2,9 +2,11 @@
 // the order is the behaviour and on the simulator's scene afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "commands/bone_actions.h"
+#include "commands/line.h"
 #include "commands/weight_map_options.h"
 #include "test_support.h"
 #include "tests/command_oracle.h"
@@ -26,15 +28,15 @@ void assignWeightMaps(SimHost &host, WeightMapFlags options) {
     CommandContext context(host.lookup(), host.genericRecord());
     ASSERT_TRUE(context.validateSelection(commandWeightMap));
     context.snapshotSelection();
-    context.applyToBones(commandWeightMap);
+    applyToBones(context, commandWeightMap);
 }
 
-struct ObjectsScene {
+struct TwoBones {
     SimHost host;
-    ItemId o1, o2, b1, b2;
+    ItemId o1 = nullptr, o2 = nullptr, b1 = nullptr, b2 = nullptr;
 };
 // O1 with B1 (inactive) and B2 (active), O2 without bones; O1 and O2 selected, O1 first.
-void objectWithOneInactiveBone(ObjectsScene &s) {
+void objectWithOneInactiveBone(TwoBones &s) {
     s.o1 = s.host.addObject("O1");
     s.b1 = s.host.addBone(s.o1, "B1", nullptr, 0);
     s.b2 = s.host.addBone(s.o1, "B2", nullptr, boneFlagActive);
@@ -42,60 +44,59 @@ void objectWithOneInactiveBone(ObjectsScene &s) {
     s.host.select({s.o1, s.o2});
 }
 
-struct BonesScene {
-    SimHost host;
-    ItemId o1, b1, b2;
-};
 // B1 (active, weight-map-only off, normalization off) and B2 (inactive,
-// weight-map-only on, normalization off); B1 and B2 selected, B1 first.
-void twoSelectedBones(BonesScene &s) {
+// weight-map-only on, normalization off) below it; B1 and B2 selected, B1 first.
+void twoSelectedBones(TwoBones &s) {
     s.o1 = s.host.addObject("O1");
     s.b1 = s.host.addBone(s.o1, "B1", nullptr, boneFlagActive);
     s.b2 = s.host.addBone(s.o1, "B2", s.b1, boneFlagWeightMapOnly);
     s.host.select({s.b1, s.b2});
 }
 
-TEST(RunBoneCommand, RoadOfOneRequestActivatesTheInactiveBoneAndGivesTheSelectionBack) {
-    ObjectsScene s;
-    objectWithOneInactiveBone(s);
-    EXPECT_EQ(activate(s.host), 0);
-    EXPECT_EQ(s.host.namedLines(), (Lines{"SelectItem O1", "EditBones", "SelectItem B1", "BoneActive",
-                                          "SelectItem B2", "EditObjects", "SelectItem O2", "EditObjects",
-                                          "EditObjects", "AddToSelection O2", "AddToSelection O1"}));
-    EXPECT_TRUE(s.host.rejectedLines().empty());
-    EXPECT_TRUE(s.host.item(s.b1).flags & boneFlagActive);
-    EXPECT_TRUE(s.host.item(s.b2).flags & boneFlagActive);
-    EXPECT_EQ(s.host.selected(), (std::vector<ItemId>{s.o1, s.o2}));
-    EXPECT_EQ(s.host.editMode, itemObject);
-    EXPECT_EQ(currentContext, nullptr);
-}
-
-TEST(RunBoneCommand, DeactivateOnSelectedObjects) {
-    ObjectsScene s;
-    objectWithOneInactiveBone(s);
-    EXPECT_EQ(deactivate(s.host), 0);
-    EXPECT_EQ(s.host.namedLines(), (Lines{"SelectItem O1", "EditBones", "SelectItem B1", "SelectItem B2",
-                                          "BoneActive", "EditObjects", "SelectItem O2", "EditObjects",
-                                          "EditObjects", "AddToSelection O2", "AddToSelection O1"}));
-    EXPECT_FALSE(s.host.item(s.b1).flags & boneFlagActive);
-    EXPECT_FALSE(s.host.item(s.b2).flags & boneFlagActive);
-    EXPECT_EQ(s.host.selected(), (std::vector<ItemId>{s.o1, s.o2}));
-}
-
-TEST(RunBoneCommand, DeactivateOnSelectedBonesSendsNoEditModeLineBeforeTheRestore) {
-    BonesScene s;
-    twoSelectedBones(s);
-    EXPECT_EQ(deactivate(s.host), 0);
-    EXPECT_EQ(s.host.namedLines(), (Lines{"SelectItem B1", "BoneActive", "SelectItem B2", "EditBones",
-                                          "AddToSelection B2", "AddToSelection B1"}));
-    EXPECT_FALSE(s.host.item(s.b1).flags & boneFlagActive);
-    EXPECT_FALSE(s.host.item(s.b2).flags & boneFlagActive);
-    EXPECT_EQ(s.host.selected(), (std::vector<ItemId>{s.b1, s.b2}));
-    EXPECT_EQ(s.host.editMode, itemBone);
+// Activate and deactivate on selected objects and on selected bones, line for
+// line: the object loop switches to bones and back for each object with bones,
+// the bone loop sends no edit-mode line before the restore, and the flags and
+// the selection end as asked.
+TEST(RunBoneCommand, SwitchesTheBonesInScopeAndGivesTheSelectionBack) {
+    struct Case {
+        const char *name;
+        void (*scene)(TwoBones &);
+        CommandKind kind;
+        Lines lines;
+        bool b1ActiveAfter, b2ActiveAfter;
+    };
+    const Case cases[] = {
+        {"activate on objects: only the inactive bone gets its line", objectWithOneInactiveBone, commandActivate,
+         {"SelectItem O1", "EditBones", "SelectItem B1", "BoneActive", "SelectItem B2", "EditObjects", "SelectItem O2",
+          "EditObjects", "EditObjects", "AddToSelection O2", "AddToSelection O1"},
+         true, true},
+        {"deactivate on objects", objectWithOneInactiveBone, commandDeactivate,
+         {"SelectItem O1", "EditBones", "SelectItem B1", "SelectItem B2", "BoneActive", "EditObjects",
+          "SelectItem O2", "EditObjects", "EditObjects", "AddToSelection O2", "AddToSelection O1"},
+         false, false},
+        {"deactivate on bones: no edit-mode line before the restore", twoSelectedBones, commandDeactivate,
+         {"SelectItem B1", "BoneActive", "SelectItem B2", "EditBones", "AddToSelection B2", "AddToSelection B1"},
+         false, false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        TwoBones s;
+        row.scene(s);
+        SimHost &host = s.host;
+        std::vector<ItemId> before = host.selected();
+        bool bonesSelected = host.item(before.front()).type == itemBone;
+        EXPECT_EQ(row.kind == commandActivate ? activate(host) : deactivate(host), activationDone);
+        EXPECT_EQ(host.namedLines(), row.lines);
+        EXPECT_EQ((host.item(s.b1).flags & boneFlagActive) != 0, row.b1ActiveAfter);
+        EXPECT_EQ((host.item(s.b2).flags & boneFlagActive) != 0, row.b2ActiveAfter);
+        EXPECT_EQ(host.selected(), before);
+        EXPECT_EQ(host.editMode, bonesSelected ? itemBone : itemObject);
+        EXPECT_TRUE(leftClean(host));
+    }
 }
 
 TEST(ApplyToBones, WeightMapNamesOnSelectedObjectsLineForLine) {
-    ObjectsScene s;
+    TwoBones s;
     objectWithOneInactiveBone(s);
     s.host.item(s.b1).flags |= boneFlagWeightMapOnly;  // settings are left alone with adjust off
     assignWeightMaps(s.host, {0, 1, 1});
@@ -110,7 +111,7 @@ TEST(ApplyToBones, WeightMapNamesOnSelectedObjectsLineForLine) {
 }
 
 TEST(ApplyToBones, WeightMapNamesWithEverySettingOnSelectedBonesLineForLine) {
-    BonesScene s;
+    TwoBones s;
     twoSelectedBones(s);
     assignWeightMaps(s.host, {1, 1, 1});
     EXPECT_EQ(s.host.namedLines(),
@@ -175,9 +176,11 @@ TEST(ApplyToBone, NormalizationEndsAsAskedWhenTheHostSwitchesItOnWithWeightMapOn
 }
 
 TEST(ApplyToBone, NamesAreSentWholeAndAsTheyAre) {
+    // The longest name whose line fits the usual buffer, and one more.
+    const std::size_t longestUsual = lineBufferBytes - 1 - std::strlen("BoneWeightMapName ");
     const std::string longName(300, 'x');
-    const std::string names[] = {"%s%x%n%%", "Arm \"left\" 2", longName,
-                                 std::string(81, 'a'), std::string(82, 'b')};
+    const std::string names[] = {"%s%x%n%%", "Arm \"left\" 2", longName, std::string(longestUsual, 'a'),
+                                 std::string(longestUsual + 1, 'b')};
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
         SimHost host;
@@ -190,39 +193,40 @@ TEST(ApplyToBone, NamesAreSentWholeAndAsTheyAre) {
     }
 }
 
-TEST(ApplyToBone, ABoneWithoutANameKeepsItsMapButGetsItsOtherLines) {
-    SimHost host;
-    ItemId object = host.addObject("O");
-    ItemId nameless = host.addBone(object, "Nameless", nullptr, 0);
-    ItemId named = host.addBone(object, "Named", nullptr, 0);
-    host.item(nameless).nameMissing = true;
-    host.item(nameless).weightMapName = "kept";
-    host.select({nameless, named});
-    assignWeightMaps(host, {1, 1, 0});
-    EXPECT_EQ(host.namedLines(), (Lines{"SelectItem Nameless", "BoneWeightMapOnly", "SelectItem Named",
-                                        "BoneWeightMapName Named", "BoneWeightMapOnly", "EditBones",
-                                        "AddToSelection Named", "AddToSelection Nameless"}));
-    EXPECT_EQ(host.item(nameless).weightMapName, "kept");
-    EXPECT_EQ(host.item(nameless).flags, boneFlagWeightMapOnly);
-}
-
-// Found by the command fuzzer (corpus entry hand-empty-bone-name): an empty
-// name went out as "BoneWeightMapName " without a map name, which Layout
-// answers by asking the user for one.
-TEST(ApplyToBone, ABoneWithAnEmptyNameKeepsItsMapButGetsItsOtherLines) {
-    SimHost host;
-    ItemId object = host.addObject("O1");
-    ItemId nameless = host.addBone(object, "", nullptr, 0);
-    ItemId named = host.addBone(object, "Named", nullptr, 0);
-    host.item(nameless).weightMapName = "kept";
-    host.select({nameless, named});
-    assignWeightMaps(host, {1, 1, 0});
-    EXPECT_EQ(host.namedLines(), (Lines{"SelectItem ", "BoneWeightMapOnly", "SelectItem Named",
-                                        "BoneWeightMapName Named", "BoneWeightMapOnly", "EditBones",
-                                        "AddToSelection Named", "AddToSelection "}));
-    EXPECT_TRUE(host.rejectedLines().empty());
-    EXPECT_EQ(host.item(nameless).weightMapName, "kept");
-    EXPECT_EQ(host.item(nameless).flags, boneFlagWeightMapOnly);
+// A bone the host gives no name, or an empty one, keeps its map: a
+// "BoneWeightMapName" line without a map name would wipe it or make Layout ask
+// the user for one (the empty name was found by the command fuzzer, corpus
+// entry hand-empty-bone-name). Its other lines still go out.
+TEST(ApplyToBone, ABoneWithoutANameOrWithAnEmptyOneKeepsItsMapButGetsItsOtherLines) {
+    struct Case {
+        const char *name;
+        bool nameMissing;
+        const char *boneName;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"no name", true, "Nameless",
+         {"SelectItem Nameless", "BoneWeightMapOnly", "SelectItem Named", "BoneWeightMapName Named",
+          "BoneWeightMapOnly", "EditBones", "AddToSelection Named", "AddToSelection Nameless"}},
+        {"an empty name", false, "",
+         {"SelectItem ", "BoneWeightMapOnly", "SelectItem Named", "BoneWeightMapName Named", "BoneWeightMapOnly",
+          "EditBones", "AddToSelection Named", "AddToSelection "}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        SimHost host;
+        ItemId object = host.addObject("O1");
+        ItemId nameless = host.addBone(object, row.boneName, nullptr, 0);
+        ItemId named = host.addBone(object, "Named", nullptr, 0);
+        host.item(nameless).nameMissing = row.nameMissing;
+        host.item(nameless).weightMapName = "kept";
+        host.select({nameless, named});
+        assignWeightMaps(host, {1, 1, 0});
+        EXPECT_EQ(host.namedLines(), row.lines);
+        EXPECT_TRUE(host.rejectedLines().empty());
+        EXPECT_EQ(host.item(nameless).weightMapName, "kept");
+        EXPECT_EQ(host.item(nameless).flags, boneFlagWeightMapOnly);
+    }
 }
 
 // The first selected item sets the mode. On bones, an entry of another type
@@ -332,8 +336,8 @@ TEST(ApplyToBones, EveryCommandOnObjectsFollowedByOtherTypesMeetsTheOracle) {
     for (const oracle::CommandUnderTest &command : oracle::commandsUnderTest) {
         for (int list = 0; list < 3; ++list) {
             SCOPED_TRACE(std::string(command.name) + ", list " + std::to_string(list));
-            oracle::Session session;
-            SimHost &host = session.host;
+            oracle::HostWithForms layout;
+            SimHost &host = layout.host;
             ItemId o1 = host.addObject("O1");
             ItemId b1 = host.addBone(o1, "B1", nullptr, 0);
             host.addBone(o1, "B2", b1, boneFlagActive | boneFlagWeightMapOnly);
@@ -346,12 +350,12 @@ TEST(ApplyToBones, EveryCommandOnObjectsFollowedByOtherTypesMeetsTheOracle) {
             oracle::Expectation run;
             run.kind = command.kind;
             run.form.values = {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 1}};
-            oracle::prepare(session, run);
+            oracle::prepare(layout, run);
             WeightMapOptions = {0, 0, 0};
             oracle::SceneState before = oracle::capture(host);
             host.clearRecords();
-            int result = command.run(session);
-            EXPECT_EQ(oracle::checkRun(session, before, run, result), std::vector<std::string>{});
+            int result = command.run(layout);
+            EXPECT_EQ(oracle::checkRun(layout, before, run, result), std::vector<std::string>{});
             WeightMapOptions = {0, 0, 0};
         }
     }
@@ -394,32 +398,25 @@ TEST(RunBoneCommand, SceneAfterActivateAndDeactivate) {
 // commands end with 0, free everything and never send a line for an item they
 // lost track of.
 TEST(RunBoneCommand, SurvivesEveryAllocationFailing) {
-    for (CommandKind kind : {commandActivate, commandDeactivate, commandWeightMap})
-        for (bool persistent : {false, true})
-            for (int failAt = 1;; ++failAt) {
-                SCOPED_TRACE(testing::Message() << "kind " << kind << ", fail at " << failAt
-                                                << (persistent ? " and after" : ""));
-                SimHost host;
-                ItemId object = host.addObject("O");
-                std::vector<ItemId> bones;
-                for (int b = 0; b < 25; ++b)
-                    bones.push_back(host.addBone(object, std::string(b == 3 ? 120 : 4, 'n') + std::to_string(b),
-                                                 nullptr, 0));
-                host.select(bones);
-                WeightMapOptions = {1, 1, 1};
-                moduleAllocFailAt(failAt, persistent);
-                int rc = kind == commandWeightMap
-                             ? (assignWeightMaps(host, WeightMapOptions), 0)
-                             : runBoneCommand(host.genericRecord(), host.lookup(), kind);
-                int injected = moduleAllocDisarm();
-                EXPECT_EQ(rc, 0);
-                EXPECT_EQ(moduleAllocLiveBlocks(), 0);
-                EXPECT_EQ(currentContext, nullptr);
-                EXPECT_TRUE(host.rejectedLines().empty());
-                EXPECT_EQ(host.invalidItemQueries, 0);
-                if (injected == 0)
-                    break;
-            }
+    for (CommandKind kind : {commandActivate, commandDeactivate, commandWeightMap}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        forEachAllocationFailing([kind](AllocationFailure &failure) {
+            SimHost host;
+            ItemId object = host.addObject("O");
+            std::vector<ItemId> bones;
+            for (int b = 0; b < 25; ++b)
+                bones.push_back(
+                    host.addBone(object, std::string(b == 3 ? 120 : 4, 'n') + std::to_string(b), nullptr, 0));
+            host.select(bones);
+            WeightMapOptions = {1, 1, 1};
+            int rc = failure.during([&] {
+                return kind == commandWeightMap ? (assignWeightMaps(host, WeightMapOptions), activationDone)
+                                                : runBoneCommand(host.genericRecord(), host.lookup(), kind);
+            });
+            EXPECT_EQ(rc, activationDone);
+            EXPECT_TRUE(leftClean(host));
+        });
+    }
     WeightMapOptions = {0, 0, 0};
 }
 

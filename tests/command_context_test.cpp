@@ -76,7 +76,7 @@ TEST(RunBoneCommand, ARejectedSelectionSendsNothingAndReturnsZero) {
     for (std::vector<ItemId> selection : {std::vector<ItemId>{}, std::vector<ItemId>{light}}) {
         host.select(selection);
         host.clearRecords();
-        EXPECT_EQ(runBoneCommand(host.genericRecord(), host.lookup(), commandActivate), 0);
+        EXPECT_EQ(runBoneCommand(host.genericRecord(), host.lookup(), commandActivate), activationDone);
         EXPECT_EQ(host.errors(), (Lines{"Activate Bones Error: At least one object or bone must be selected"}));
         EXPECT_TRUE(host.log.empty());
         EXPECT_EQ(currentContext, nullptr);
@@ -165,7 +165,7 @@ TEST(RunBoneCommand, MissingServicesStopTheCommandWithAMessage) {
             host.addBone(object, "B", nullptr, 0);
             host.select({object});
             host.withheld.insert(service);
-            EXPECT_EQ(runBoneCommand(host.genericRecord(), host.lookup(), kind), 0);
+            EXPECT_EQ(runBoneCommand(host.genericRecord(), host.lookup(), kind), activationDone);
             if (std::string(service) == messageServiceName) {
                 EXPECT_FALSE(host.log.empty());  // errors would go unseen, but the command can run
                 EXPECT_TRUE(host.messages.empty());
@@ -179,9 +179,9 @@ TEST(RunBoneCommand, MissingServicesStopTheCommandWithAMessage) {
     host.select({host.addObject("O")});
     LayoutGeneric noEvaluator = *host.genericRecord();
     noEvaluator.evaluator = nullptr;
-    EXPECT_EQ(runBoneCommand(&noEvaluator, host.lookup(), commandActivate), 0);
+    EXPECT_EQ(runBoneCommand(&noEvaluator, host.lookup(), commandActivate), activationDone);
     EXPECT_EQ(host.errors().size(), 1u);
-    EXPECT_EQ(runBoneCommand(host.genericRecord(), nullptr, commandActivate), 0);
+    EXPECT_EQ(runBoneCommand(host.genericRecord(), nullptr, commandActivate), activationDone);
 }
 
 TEST(FormatLine, PrintsItemIdsInFullLowercaseHexAndNeverWritesPastTheBuffer) {

@@ -53,7 +53,7 @@ namespace oracle {
 // ---- the commands, through their entry points ----
 
 // A host with Layout's form and panel services beside its scene services.
-struct Session {
+struct HostWithForms {
     SimHost host;
     SimPanels panels{host};
 
@@ -66,37 +66,26 @@ struct Session {
 struct CommandUnderTest {
     CommandKind kind;
     const char *name;
-    int (*run)(Session &session);
+    int (*run)(HostWithForms &layout);
 };
 
-inline int runWeightMap(Session &session) {
-    session.activate();
-    return runWeightMapCommand(session.host.genericRecord(), session.host.lookup());
+inline int runWeightMap(HostWithForms &layout) {
+    layout.activate();
+    return runWeightMapCommand(layout.host.genericRecord(), layout.host.lookup());
 }
-inline int runActivate(Session &session) {
-    session.activate();
-    return runBoneCommand(session.host.genericRecord(), session.host.lookup(), commandActivate);
-}
-inline int runDeactivate(Session &session) {
-    session.activate();
-    return runBoneCommand(session.host.genericRecord(), session.host.lookup(), commandDeactivate);
-}
-inline int runRecordPivots(Session &session) {
-    session.activate();
-    return runHierarchyCommand(session.host.genericRecord(), session.host.lookup(), commandRecordPivots);
-}
-inline int runRest(Session &session) {
-    session.activate();
-    return runHierarchyCommand(session.host.genericRecord(), session.host.lookup(), commandRest);
+template <int (*entry)(LayoutGeneric *, GlobalLookup, CommandKind), CommandKind kind>
+int runKind(HostWithForms &layout) {
+    layout.activate();
+    return entry(layout.host.genericRecord(), layout.host.lookup(), kind);
 }
 
 // Every command the tests and the fuzzer drive. A command joins by its row.
 inline const CommandUnderTest commandsUnderTest[] = {
     {commandWeightMap, "Marrowlink", runWeightMap},
-    {commandActivate, "Activate Bones", runActivate},
-    {commandDeactivate, "Deactivate Bones", runDeactivate},
-    {commandRecordPivots, "Record Bone Pivots", runRecordPivots},
-    {commandRest, "Rest Bones", runRest},
+    {commandActivate, "Activate Bones", runKind<runBoneCommand, commandActivate>},
+    {commandDeactivate, "Deactivate Bones", runKind<runBoneCommand, commandDeactivate>},
+    {commandRecordPivots, "Record Bone Pivots", runKind<runHierarchyCommand, commandRecordPivots>},
+    {commandRest, "Rest Bones", runKind<runHierarchyCommand, commandRest>},
 };
 
 inline bool isHierarchyKind(CommandKind kind) { return kind == commandRecordPivots || kind == commandRest; }
@@ -176,12 +165,12 @@ struct Expectation {
     bool hostile = false;             // the host answered out of range: safety rules only
 };
 
-// Scripts the session's user and host from the expectation.
-inline void prepare(Session &session, const Expectation &run) {
-    session.panels.formUsers = {run.form};
-    session.panels.failFormCreate = run.formCannotBeMade;
+// Scripts the user and the host from the expectation.
+inline void prepare(HostWithForms &layout, const Expectation &run) {
+    layout.panels.formUsers = {run.form};
+    layout.panels.failFormCreate = run.formCannotBeMade;
     for (const std::string &service : run.withheld)
-        session.host.withheld.insert(service);
+        layout.host.withheld.insert(service);
 }
 
 // The options a confirmed form leaves: each checkbox checked when the value
@@ -338,10 +327,10 @@ inline std::string describeItem(const SimHost &host, int index) {
 
 // ---- the check ----
 
-inline std::vector<std::string> checkRun(const Session &session, const SceneState &before, const Expectation &run,
+inline std::vector<std::string> checkRun(const HostWithForms &layout, const SceneState &before, const Expectation &run,
                                          int result) {
-    const SimHost &host = session.host;
-    const SimPanels &panels = session.panels;
+    const SimHost &host = layout.host;
+    const SimPanels &panels = layout.panels;
     std::vector<std::string> broken;
     auto fail = [&](const std::string &rule) { broken.push_back(rule); };
 
@@ -363,13 +352,13 @@ inline std::vector<std::string> checkRun(const Session &session, const SceneStat
     bool reachesForm = weightMap && !missingService && selectionAccepted;
     bool formMissing = reachesForm && run.withheld.count(formServiceName) != 0;
     bool formMade = reachesForm && !formMissing && !run.formCannotBeMade;
-    bool confirmed = weightMap ? formMade && run.form.result == 1 : run.confirmed;
+    bool confirmed = weightMap ? formMade && run.form.result == formPostConfirmed : run.confirmed;
     bool runs = !missingService && selectionAccepted && confirmed;
     WeightMapFlags options = weightMap && runs ? formAnswers(run, before.options) : before.options;
     int aboutPresses = formMade ? run.form.aboutPresses : 0;
     bool aboutOpens = run.withheld.count(panelServicesName) == 0;
 
-    int expected = formMissing ? 2 : 0;
+    int expected = formMissing ? activationNoFormService : activationDone;
     if (result != expected)
         fail("result " + std::to_string(result) + ", expected " + std::to_string(expected));
     if (WeightMapOptions.adjustBoneSettings != options.adjustBoneSettings ||

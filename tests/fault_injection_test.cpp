@@ -15,8 +15,8 @@ namespace {
 // growths), a bone name too long for the usual line, bones in chains, bones of
 // an object below a light, an object below a bone.
 struct AllocationScene {
-    oracle::Session session;
-    SimHost &host = session.host;
+    oracle::HostWithForms layout;
+    SimHost &host = layout.host;
     ItemId body = nullptr, prop = nullptr, lantern = nullptr;
     std::vector<ItemId> bones;
 };
@@ -38,14 +38,14 @@ void allocationScene(AllocationScene &s) {
 
 // Runs one command with the oracle's expectation, from the weight-map options
 // given, and reports what it broke.
-std::vector<std::string> runChecked(oracle::Session &session, const oracle::CommandUnderTest &command,
+std::vector<std::string> runChecked(oracle::HostWithForms &layout, const oracle::CommandUnderTest &command,
                                     const oracle::Expectation &run, WeightMapFlags options = {0, 0, 0}) {
-    oracle::prepare(session, run);
+    oracle::prepare(layout, run);
     WeightMapOptions = options;
-    oracle::SceneState before = oracle::capture(session.host);
-    session.host.clearRecords();
-    int result = command.run(session);
-    std::vector<std::string> broken = oracle::checkRun(session, before, run, result);
+    oracle::SceneState before = oracle::capture(layout.host);
+    layout.host.clearRecords();
+    int result = command.run(layout);
+    std::vector<std::string> broken = oracle::checkRun(layout, before, run, result);
     WeightMapOptions = {0, 0, 0};
     return broken;
 }
@@ -55,7 +55,9 @@ std::vector<std::string> runChecked(oracle::Session &session, const oracle::Comm
 oracle::Expectation everyOption(CommandKind kind) {
     oracle::Expectation run;
     run.kind = kind;
-    run.form = {1, 2, {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 1}, {controlWeightNormalization, 1}}, {}};
+    run.form = {formPostConfirmed, 2,
+                {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 1}, {controlWeightNormalization, 1}},
+                {}};
     return run;
 }
 
@@ -64,28 +66,23 @@ oracle::Expectation everyOption(CommandKind kind) {
 // with the one relaxation a lost snapshot entry or tree node allows.
 TEST(FaultInjection, EveryAllocationOfEveryCommandFailsInTurn) {
     for (const oracle::CommandUnderTest &command : oracle::commandsUnderTest)
-        for (bool selectBones : {true, false})
-            for (bool persistent : {false, true})
-                for (int failAt = 1;; ++failAt) {
-                    SCOPED_TRACE(testing::Message() << command.name << (selectBones ? ", bones" : ", objects")
-                                                    << ", fail at " << failAt << (persistent ? " and after" : ""));
-                    AllocationScene s;
-                    allocationScene(s);
-                    s.host.select(selectBones ? s.bones : std::vector<ItemId>{s.body, s.lantern, s.prop});
-                    oracle::Expectation run = everyOption(command.kind);
-                    oracle::prepare(s.session, run);
-                    WeightMapOptions = {0, 0, 0};
-                    oracle::SceneState before = oracle::capture(s.host);
-                    s.host.clearRecords();
-                    moduleAllocFailAt(failAt, persistent);
-                    int result = command.run(s.session);
-                    int injected = moduleAllocDisarm();
-                    run.allocationFailed = injected > 0;
-                    EXPECT_EQ(oracle::checkRun(s.session, before, run, result), std::vector<std::string>{});
-                    WeightMapOptions = {0, 0, 0};
-                    if (injected == 0)
-                        break;
-                }
+        for (bool selectBones : {true, false}) {
+            SCOPED_TRACE(testing::Message() << command.name << (selectBones ? ", bones" : ", objects"));
+            forEachAllocationFailing([&](AllocationFailure &failure) {
+                AllocationScene s;
+                allocationScene(s);
+                s.host.select(selectBones ? s.bones : std::vector<ItemId>{s.body, s.lantern, s.prop});
+                oracle::Expectation run = everyOption(command.kind);
+                oracle::prepare(s.layout, run);
+                WeightMapOptions = {0, 0, 0};
+                oracle::SceneState before = oracle::capture(s.host);
+                s.host.clearRecords();
+                int result = failure.during([&] { return command.run(s.layout); });
+                run.allocationFailed = failure.injected > 0;
+                EXPECT_EQ(oracle::checkRun(s.layout, before, run, result), std::vector<std::string>{});
+                WeightMapOptions = {0, 0, 0};
+            });
+        }
 }
 
 // Each of the six services the module looks up is withheld in turn, for each
@@ -106,16 +103,16 @@ TEST(FaultInjection, EachServiceWithheldInTurnForEachCommand) {
                     host.addBone(object, "B2", bone, boneFlagActive);
                     host.select({selectBones ? bone : object});
                 };
-                oracle::Session reference;
+                oracle::HostWithForms reference;
                 build(reference.host);
                 oracle::Expectation run = everyOption(command.kind);
                 EXPECT_EQ(runChecked(reference, command, run), std::vector<std::string>{});
 
-                oracle::Session session;
-                SimHost &host = session.host;
+                oracle::HostWithForms layout;
+                SimHost &host = layout.host;
                 build(host);
                 run.withheld.insert(service);
-                EXPECT_EQ(runChecked(session, command, run), std::vector<std::string>{});
+                EXPECT_EQ(runChecked(layout, command, run), std::vector<std::string>{});
                 if (oracle::needsService(command.kind, service)) {
                     EXPECT_TRUE(host.log.empty());
                 } else {
@@ -138,8 +135,8 @@ TEST(FaultInjection, ItemTypesOutOfRange) {
             for (bool first : {true, false}) {
                 SCOPED_TRACE(testing::Message() << command.name << ", type " << reported
                                                 << (first ? " first" : " second"));
-                oracle::Session session;
-                SimHost &host = session.host;
+                oracle::HostWithForms layout;
+                SimHost &host = layout.host;
                 ItemId object = host.addObject("O1");
                 ItemId b1 = host.addBone(object, "B1", nullptr, 0);
                 ItemId b2 = host.addBone(object, "B2", nullptr, 0);
@@ -148,7 +145,7 @@ TEST(FaultInjection, ItemTypesOutOfRange) {
                 host.select(first ? std::vector<ItemId>{odd, b1, b2} : std::vector<ItemId>{b1, odd, b2});
                 oracle::Expectation run;
                 run.kind = command.kind;
-                EXPECT_EQ(runChecked(session, command, run), std::vector<std::string>{});
+                EXPECT_EQ(runChecked(layout, command, run), std::vector<std::string>{});
                 if (first) {
                     EXPECT_TRUE(host.log.empty());
                     EXPECT_EQ(host.errors().size(), 1u);
@@ -186,8 +183,8 @@ TEST(FaultInjection, HostileAnswersAboutBones) {
             for (bool selectBones : {false, true}) {
                 SCOPED_TRACE(testing::Message() << command.name << ", " << row.name
                                                 << (selectBones ? ", bones" : ", objects"));
-                oracle::Session session;
-                SimHost &host = session.host;
+                oracle::HostWithForms layout;
+                SimHost &host = layout.host;
                 ItemId object = host.addObject("O1");
                 ItemId b1 = host.addBone(object, "B1", nullptr, 0);
                 ItemId b2 = host.addBone(object, "B2", b1, boneFlagWeightMapOnly);
@@ -199,7 +196,7 @@ TEST(FaultInjection, HostileAnswersAboutBones) {
                 run.form.values = {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 0},
                                    {controlWeightNormalization, 1}};
                 run.hostile = host.item(b1).endsList || host.item(b2).reportedType.has_value();
-                EXPECT_EQ(runChecked(session, command, run), std::vector<std::string>{});
+                EXPECT_EQ(runChecked(layout, command, run), std::vector<std::string>{});
                 EXPECT_TRUE(host.rejectedLines().empty());
                 if (host.item(b1).endsList && !selectBones && !oracle::isHierarchyKind(command.kind)) {
                     // The list said B1 was the last bone: only B1 is handled.
@@ -219,6 +216,8 @@ namespace {
 // confirmed stops with no line and the options as they were; a confirmed form
 // counts only values above 0 as checked.
 TEST(FaultInjection, UnexpectedAnswersOfTheOptionsForm) {
+    constexpr std::uint32_t adjust = controlAdjustBoneSettings, only = controlUseWeightMapOnly,
+                            normalize = controlWeightNormalization;
     struct Case {
         const char *name;
         SimFormUser user;
@@ -229,24 +228,25 @@ TEST(FaultInjection, UnexpectedAnswersOfTheOptionsForm) {
         {"post returns 2", {2, 0, {}, {}}, false},
         {"post returns -1", {-1, 1, {}, {}}, false},
         {"post returns INT32_MIN", {INT32_MIN, 0, {}, {}}, false},
-        {"values -1, 2, INT32_MAX", {1, 0, {{0x8001, -1}, {0x8002, 2}, {0x8003, INT32_MAX}}, {}}, false},
-        {"values INT32_MIN, 1, 0", {1, 0, {{0x8001, INT32_MIN}, {0x8002, 1}, {0x8003, 0}}, {}}, false},
-        {"no value for two controls", {1, 0, {{0x8001, 1}, {0x8002, 1}, {0x8003, 1}}, {0x8001, 0x8003}}, false},
-        {"the form cannot be made", {1, 0, {}, {}}, true},
+        {"values -1, 2, INT32_MAX", {formPostConfirmed, 0, {{adjust, -1}, {only, 2}, {normalize, INT32_MAX}}, {}}, false},
+        {"values INT32_MIN, 1, 0", {formPostConfirmed, 0, {{adjust, INT32_MIN}, {only, 1}, {normalize, 0}}, {}}, false},
+        {"no value for two controls", {formPostConfirmed, 0, {{adjust, 1}, {only, 1}, {normalize, 1}}, {adjust, normalize}},
+         false},
+        {"the form cannot be made", {formPostConfirmed, 0, {}, {}}, true},
     };
     for (const Case &row : cases)
         for (WeightMapFlags preset : {WeightMapFlags{0, 0, 0}, WeightMapFlags{1, 1, 1}}) {
             SCOPED_TRACE(testing::Message() << row.name << ", preset " << int(preset.adjustBoneSettings));
-            oracle::Session session;
-            ItemId object = session.host.addObject("O1");
-            ItemId b1 = session.host.addBone(object, "B1", nullptr, boneFlagActive);
-            session.host.addBone(object, "B2", b1, boneFlagActive | boneFlagWeightMapOnly);
-            session.host.select({object});
+            oracle::HostWithForms layout;
+            ItemId object = layout.host.addObject("O1");
+            ItemId b1 = layout.host.addBone(object, "B1", nullptr, boneFlagActive);
+            layout.host.addBone(object, "B2", b1, boneFlagActive | boneFlagWeightMapOnly);
+            layout.host.select({object});
             oracle::Expectation run;
             run.kind = commandWeightMap;
             run.form = row.user;
             run.formCannotBeMade = row.cannotBeMade;
-            EXPECT_EQ(runChecked(session, oracle::commandsUnderTest[0], run, preset), std::vector<std::string>{});
+            EXPECT_EQ(runChecked(layout, oracle::commandsUnderTest[0], run, preset), std::vector<std::string>{});
         }
 }
 

@@ -90,10 +90,10 @@ void onHostSizedStack(Body body) {
 }
 #endif
 
-// The scene of the worked sequences, in the host's order: objects O1, O2, O3,
-// light L, camera C. O1 has the bones B1 (with B2 below it) and B3; O2 has no
+// Objects with bones, one without, and one below a light, in the host's order:
+// objects O1, O2, O3, light L, camera C. O1 has the bones B1 (with B2 below it) and B3; O2 has no
 // bones; O3 hangs below L and has the bone B4.
-void workedScene(SimHost &host) {
+void bonesBelowObjectsAndALight(SimHost &host) {
     ItemId light = host.addLight("L");
     ItemId o1 = host.addObject("O1");
     host.addObject("O2");
@@ -136,26 +136,26 @@ const char *restOnBones = "This will rest all selected bones.  Are you sure?";
 TEST(RunHierarchyCommand, AsksItsQuestionThenWalksTheTreeInItsOrderLineForLine) {
     const CommandKind pivots = commandRecordPivots, rest = commandRest;
     const LinesCase cases[] = {
-        {"(a) pivots on O1 and O2", workedScene, pivots, {"O1", "O2"}, "Record Bone Pivots", pivotsOnObjects,
+        {"pivots on O1 and O2", bonesBelowObjectsAndALight, pivots, {"O1", "O2"}, "Record Bone Pivots", pivotsOnObjects,
          walkThenRestore(pivots, {"B1", "B2", "B3"}, "EditObjects", {"O2", "O1"})},
-        {"(a) rest on O1 and O2", workedScene, rest, {"O1", "O2"}, "Rest Bones", restOnObjects,
+        {"rest on O1 and O2", bonesBelowObjectsAndALight, rest, {"O1", "O2"}, "Rest Bones", restOnObjects,
          walkThenRestore(rest, {"B1", "B2", "B3"}, "EditObjects", {"O2", "O1"})},
-        {"(b) rest on B3 and B2: tree order, not selection order", workedScene, rest, {"B3", "B2"}, "Rest Bones",
+        {"rest on B3 and B2: tree order, not selection order", bonesBelowObjectsAndALight, rest, {"B3", "B2"}, "Rest Bones",
          restOnBones, walkThenRestore(rest, {"B2", "B3"}, "EditBones", {"B2", "B3"})},
-        {"(b) pivots on B3 and B2", workedScene, pivots, {"B3", "B2"}, "Record Bone Pivots", pivotsOnBones,
+        {"pivots on B3 and B2", bonesBelowObjectsAndALight, pivots, {"B3", "B2"}, "Record Bone Pivots", pivotsOnBones,
          walkThenRestore(pivots, {"B2", "B3"}, "EditBones", {"B2", "B3"})},
-        {"O3 below the light, pivots", workedScene, pivots, {"O3"}, "Record Bone Pivots", pivotsOnObjects,
+        {"O3 below the light, pivots", bonesBelowObjectsAndALight, pivots, {"O3"}, "Record Bone Pivots", pivotsOnObjects,
          walkThenRestore(pivots, {"B4"}, "EditObjects", {"O3"})},
-        {"O3 below the light, rest", workedScene, rest, {"O3"}, "Rest Bones", restOnObjects,
+        {"O3 below the light, rest", bonesBelowObjectsAndALight, rest, {"O3"}, "Rest Bones", restOnObjects,
          walkThenRestore(rest, {"B4"}, "EditObjects", {"O3"})},
-        {"an object without bones gets only the restore", workedScene, rest, {"O2"}, "Rest Bones", restOnObjects,
+        {"an object without bones gets only the restore", bonesBelowObjectsAndALight, rest, {"O2"}, "Rest Bones", restOnObjects,
          walkThenRestore(rest, {}, "EditObjects", {"O2"})},
-        {"objects first: a listed bone counts only through its object", workedScene, rest, {"O2", "B4", "B2"},
+        {"objects first: a listed bone counts only through its object", bonesBelowObjectsAndALight, rest, {"O2", "B4", "B2"},
          "Rest Bones", restOnObjects, walkThenRestore(rest, {}, "EditObjects", {"B2", "B4", "O2"})},
-        {"objects first: a listed bone of a selected object gets its lines once", workedScene, pivots,
+        {"objects first: a listed bone of a selected object gets its lines once", bonesBelowObjectsAndALight, pivots,
          {"O1", "B2"}, "Record Bone Pivots", pivotsOnObjects,
          walkThenRestore(pivots, {"B1", "B2", "B3"}, "EditObjects", {"B2", "O1"})},
-        {"bones first: listed objects have no effect", workedScene, pivots, {"B3", "O1", "O3"},
+        {"bones first: listed objects have no effect", bonesBelowObjectsAndALight, pivots, {"B3", "O1", "O3"},
          "Record Bone Pivots", pivotsOnBones, walkThenRestore(pivots, {"B3"}, "EditBones", {"O3", "O1", "B3"})},
         {"an object below a selected object keeps its bones to itself", nestedObjects, rest, {"Outer"},
          "Rest Bones", restOnObjects, walkThenRestore(rest, {"Arm"}, "EditObjects", {"Outer"})},
@@ -172,17 +172,14 @@ TEST(RunHierarchyCommand, AsksItsQuestionThenWalksTheTreeInItsOrderLineForLine) 
         SimHost host;
         row.scene(host);
         host.select(named(host, row.selection));
-        EXPECT_EQ(runHierarchy(host, row.kind), 0);
+        EXPECT_EQ(runHierarchy(host, row.kind), activationDone);
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].kind, "yesNo");
         EXPECT_EQ(host.messages[0].title, row.title);
         EXPECT_EQ(host.messages[0].text, row.question);
         EXPECT_EQ(host.messages[0].text2, "");
         EXPECT_EQ(host.namedLines(), row.lines);
-        EXPECT_TRUE(host.rejectedLines().empty());
-        EXPECT_EQ(host.invalidItemQueries, 0);
-        EXPECT_EQ(currentContext, nullptr);
-        EXPECT_EQ(moduleAllocLiveBlocks(), 0);
+        EXPECT_TRUE(leftClean(host));
     }
 }
 
@@ -211,19 +208,18 @@ TEST(RunHierarchyCommand, StopsWithoutALineAndWithResultZero) {
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         SimHost host;
-        workedScene(host);
+        bonesBelowObjectsAndALight(host);
         host.select(named(host, row.selection));
         host.defaultAnswer = 0;
         if (row.withheld != nullptr)
             host.withheld.insert(row.withheld);
         std::vector<ItemId> before = host.selected();
-        EXPECT_EQ(runHierarchy(host, row.kind), 0);
+        EXPECT_EQ(runHierarchy(host, row.kind), activationDone);
         EXPECT_TRUE(host.log.empty());
         EXPECT_EQ(host.errors(), row.errors);
         EXPECT_EQ(host.messages.size(), row.errors.size() + (row.asked ? 1u : 0u));
         EXPECT_EQ(host.selected(), before);
-        EXPECT_EQ(currentContext, nullptr);
-        EXPECT_EQ(moduleAllocLiveBlocks(), 0);
+        EXPECT_TRUE(leftClean(host));
     }
 }
 
@@ -266,7 +262,7 @@ TEST(RunHierarchyCommand, RecordsExactlyTheBonesInScopeOnceAndGivesTheSelectionB
             for (std::size_t i = 0; i < host.items.size(); ++i)
                 was[host.idOf(static_cast<int>(i))] = host.items[i];
 
-            EXPECT_EQ(runHierarchy(host, kind), 0);
+            EXPECT_EQ(runHierarchy(host, kind), activationDone);
 
             int recorded = 0;
             for (const auto &[id, old] : was) {
@@ -294,8 +290,7 @@ TEST(RunHierarchyCommand, RecordsExactlyTheBonesInScopeOnceAndGivesTheSelectionB
             EXPECT_GT(recorded, 0);
             EXPECT_EQ(host.selected(), before);
             EXPECT_EQ(host.editMode, editModeBefore);
-            EXPECT_TRUE(host.rejectedLines().empty());
-            EXPECT_EQ(host.invalidItemQueries, 0);
+            EXPECT_TRUE(leftClean(host));
         }
 }
 
@@ -317,7 +312,7 @@ TEST(RunHierarchyCommand, AMillionBoneChainOnTheHostsStack) {
     host.select({body});
     int pivotsResult = -1;
     onHostSizedStack([&] { pivotsResult = runHierarchy(host, commandRecordPivots); });
-    EXPECT_EQ(pivotsResult, 0);
+    EXPECT_EQ(pivotsResult, activationDone);
     EXPECT_EQ(host.linesEvaluated, 2L * chainLength + 2);
     bool everyBoneOnce = true;
     for (int i = 1; i <= chainLength; ++i)
@@ -331,7 +326,7 @@ TEST(RunHierarchyCommand, AMillionBoneChainOnTheHostsStack) {
     host.clearRecords();
     int restResult = -1;
     onHostSizedStack([&] { restResult = runHierarchy(host, commandRest); });
-    EXPECT_EQ(restResult, 0);
+    EXPECT_EQ(restResult, activationDone);
     EXPECT_EQ(host.namedLines(), walkThenRestore(commandRest, {"first", "last"}, "EditBones", {"first", "last"}));
     EXPECT_EQ(host.item(first).restRecords, 1);
     EXPECT_EQ(host.item(last).restRecords, 1);
@@ -344,7 +339,7 @@ TEST(RunHierarchyCommand, AMillionBoneChainOnTheHostsStack) {
 // stacks and the snapshot all grow past their first ten slots: O4 has twelve
 // bones K0 to K11 directly, and a chain of twelve (D0 to D11) below K0.
 void scenePastTenSlots(SimHost &host) {
-    workedScene(host);
+    bonesBelowObjectsAndALight(host);
     ItemId o4 = host.addObject("O4");
     std::vector<ItemId> direct;
     for (int i = 0; i < 12; ++i)
@@ -392,53 +387,42 @@ TEST(RunHierarchyCommand, SurvivesEveryAllocationFailing) {
             runHierarchy(reference, kind);
             const Lines full = reference.namedLines();
 
-            for (bool persistent : {false, true})
-                for (int failAt = 1;; ++failAt) {
-                    SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << selection.front() << " first, fail at "
-                                                    << failAt << (persistent ? " and after" : ""));
-                    SimHost host;
-                    scenePastTenSlots(host);
-                    std::vector<ItemId> before = named(host, selection);
-                    host.select(before);
-                    moduleAllocFailAt(failAt, persistent);
-                    int rc = runHierarchy(host, kind);
-                    int injected = moduleAllocDisarm();
-                    EXPECT_EQ(rc, 0);
-                    EXPECT_EQ(moduleAllocLiveBlocks(), 0);
-                    EXPECT_EQ(currentContext, nullptr);
-                    EXPECT_TRUE(host.rejectedLines().empty());
-                    EXPECT_EQ(host.invalidItemQueries, 0);
-                    // Whatever was restored was selected before; all of it when
-                    // nothing failed.
-                    std::vector<ItemId> after = asSet(host.selected()), was = asSet(before);
-                    EXPECT_TRUE(std::includes(was.begin(), was.end(), after.begin(), after.end(), std::less<ItemId>()));
-                    if (injected == 0) {
-                        EXPECT_EQ(host.selected(), before);
-                    }
-                    const Lines sent = host.namedLines();
-                    EXPECT_TRUE(isSubsequence(sent, full));
-                    if (injected == 0) {
-                        EXPECT_EQ(sent, full);
-                    }
-                    for (ItemId bone : host.allBones()) {
-                        const SimItem &item = host.item(bone);
-                        int records = item.pivotRecords + item.restRecords;
-                        EXPECT_LE(records, 1) << item.name;
-                        if (records == 0)
-                            continue;
-                        EXPECT_EQ(reference.item(bone).pivotRecords + reference.item(bone).restRecords, 1)
-                            << item.name;
-                        for (ItemId above : boneAncestors(host, bone)) {
-                            const SimItem &reached = reference.item(above);
-                            if (reached.pivotRecords + reached.restRecords == 1) {
-                                EXPECT_EQ(host.item(above).pivotRecords + host.item(above).restRecords, 1)
-                                    << item.name << " recorded below the lost " << reached.name;
-                            }
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << selection.front() << " first");
+            forEachAllocationFailing([&](AllocationFailure &failure) {
+                SimHost host;
+                scenePastTenSlots(host);
+                std::vector<ItemId> before = named(host, selection);
+                host.select(before);
+                EXPECT_EQ(failure.during([&] { return runHierarchy(host, kind); }), activationDone);
+                EXPECT_TRUE(leftClean(host));
+                // Whatever was restored was selected before; all of it when
+                // nothing failed.
+                std::vector<ItemId> after = asSet(host.selected()), was = asSet(before);
+                EXPECT_TRUE(std::includes(was.begin(), was.end(), after.begin(), after.end(), std::less<ItemId>()));
+                if (failure.injected == 0) {
+                    EXPECT_EQ(host.selected(), before);
+                }
+                const Lines sent = host.namedLines();
+                EXPECT_TRUE(isSubsequence(sent, full));
+                if (failure.injected == 0) {
+                    EXPECT_EQ(sent, full);
+                }
+                for (ItemId bone : host.allBones()) {
+                    const SimItem &item = host.item(bone);
+                    int records = item.pivotRecords + item.restRecords;
+                    EXPECT_LE(records, 1) << item.name;
+                    if (records == 0)
+                        continue;
+                    EXPECT_EQ(reference.item(bone).pivotRecords + reference.item(bone).restRecords, 1) << item.name;
+                    for (ItemId above : boneAncestors(host, bone)) {
+                        const SimItem &reached = reference.item(above);
+                        if (reached.pivotRecords + reached.restRecords == 1) {
+                            EXPECT_EQ(host.item(above).pivotRecords + host.item(above).restRecords, 1)
+                                << item.name << " recorded below the lost " << reached.name;
                         }
                     }
-                    if (injected == 0)
-                        break;
                 }
+            });
         }
 }
 
@@ -459,22 +443,14 @@ TEST(MarkAndWalk, GiveTheSameLinesWhateverAllocationFails) {
             host.select(selected);  // the walk of the run before changed it
             host.clearRecords();
             markSelected(&root, context.itemInfo, context.interfaceInfo);
-            walkBones(&root, commandRest);
+            walkBones(context, &root, commandRest);
             return host.namedLines();
         };
         const Lines unfailed = markAndWalk();
         EXPECT_FALSE(unfailed.empty());
-        for (bool persistent : {false, true})
-            for (int failAt = 1;; ++failAt) {
-                SCOPED_TRACE(testing::Message() << selection.front() << " first, fail at " << failAt
-                                                << (persistent ? " and after" : ""));
-                moduleAllocFailAt(failAt, persistent);
-                Lines lines = markAndWalk();
-                int injected = moduleAllocDisarm();
-                EXPECT_EQ(lines, unfailed);
-                if (injected == 0)
-                    break;
-            }
+        SCOPED_TRACE(testing::Message() << selection.front() << " first");
+        forEachAllocationFailing(
+            [&](AllocationFailure &failure) { EXPECT_EQ(failure.during(markAndWalk), unfailed); });
         destroyChildren(&root);
     }
     EXPECT_EQ(moduleAllocLiveBlocks(), 0);
@@ -505,7 +481,7 @@ std::vector<std::string> namesOf(const SimHost &host, const std::vector<const Sc
 // gives them.
 TEST(BuildChildren, OwnersFollowTheObjectABoneHangsBelow) {
     SimHost host;
-    workedScene(host);
+    bonesBelowObjectsAndALight(host);
     nestedObjects(host);
     CommandContext context(host.lookup(), host.genericRecord());
     SceneNode root(nullptr, nullptr, nullptr);
@@ -555,30 +531,24 @@ TEST(BuildChildren, LeavesOutWhatItCannotAllocateAndNothingElse) {
         whole = namesOf(host, treeOrder(root));
         destroyChildren(&root);
     }
-    for (bool persistent : {false, true})
-        for (int failAt = 1;; ++failAt) {
-            SCOPED_TRACE(testing::Message() << "fail at " << failAt << (persistent ? " and after" : ""));
-            host.clearRecords();
-            moduleAllocFailAt(failAt, persistent);
-            SceneNode root(nullptr, nullptr, nullptr);
-            buildChildren(&root, context.itemInfo);
-            int injected = moduleAllocDisarm();
-            const std::vector<const SceneNode *> built = treeOrder(root);
-            EXPECT_TRUE(isSubsequence(namesOf(host, built), whole));
-            if (injected == 0) {
-                EXPECT_EQ(namesOf(host, built), whole);
-            }
-            for (const SceneNode *node : built) {
-                int parentItem = host.item(node->item).parent;
-                EXPECT_EQ(node->parent == nullptr ? -1 : host.indexOf(node->parent->item), parentItem)
-                    << host.item(node->item).name;
-                EXPECT_EQ(node->type, host.item(node->item).type);
-            }
-            EXPECT_EQ(host.invalidItemQueries, 0);
-            destroyChildren(&root);
-            if (injected == 0)
-                break;
+    forEachAllocationFailing([&](AllocationFailure &failure) {
+        host.clearRecords();
+        SceneNode root(nullptr, nullptr, nullptr);
+        failure.during([&] { buildChildren(&root, context.itemInfo); });
+        const std::vector<const SceneNode *> built = treeOrder(root);
+        EXPECT_TRUE(isSubsequence(namesOf(host, built), whole));
+        if (failure.injected == 0) {
+            EXPECT_EQ(namesOf(host, built), whole);
         }
+        for (const SceneNode *node : built) {
+            int parentItem = host.item(node->item).parent;
+            EXPECT_EQ(node->parent == nullptr ? -1 : host.indexOf(node->parent->item), parentItem)
+                << host.item(node->item).name;
+            EXPECT_EQ(node->type, host.item(node->item).type);
+        }
+        EXPECT_EQ(host.invalidItemQueries, 0);
+        destroyChildren(&root);
+    });
 }
 
 }  // namespace

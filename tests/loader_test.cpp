@@ -48,7 +48,7 @@ class LoadedModule : public testing::Test {
     }
 
     // Runs the named server's activation the way the host calls it.
-    int activate(SimHost &host, const char *name, int version = 2) const {
+    int activate(SimHost &host, const char *name, int version = layoutGenericVersion) const {
         const ServerRecord *row = server(name);
         EXPECT_NE(row, nullptr) << name;
         if (row == nullptr)

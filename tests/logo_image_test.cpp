@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 
 #include "sim/sim_panels.h"
 #include "test_support.h"
@@ -21,18 +22,25 @@ struct Painting {
 // The logo's stream byte at an offset, read straight from the chunks.
 std::uint8_t streamByte(int offset) { return logoChunks[offset / logoChunkSize][offset % logoChunkSize]; }
 
-TEST(LogoImage, ConstructDescribesTheLogoAndItsEightChunks) {
+// What the host gets from a constructed logo: a 100 x 200 picture, every pixel
+// plotted once, from its eight chunks of 8192 bytes (the last one partly
+// filled), through one table the record owns until it is destroyed.
+TEST(LogoImage, ConstructHoldsOneTableAndPaintsTheWhole100By200Logo) {
+    Painting p;
     LogoImage logo;
     ASSERT_TRUE(logo.construct());
-    EXPECT_EQ(logo.width, 100);
-    EXPECT_EQ(logo.height, 200);
-    EXPECT_EQ(logo.pixelType, pixelRgb);
-    EXPECT_EQ(logo.chunkSize, 8192);
-    EXPECT_EQ(logo.chunkCount, 8);
-    EXPECT_EQ(logo.palette, nullptr);
-    for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(logo.chunks[k], logoChunks[k]);
     EXPECT_EQ(moduleAllocLiveBlocks(), 1);
+    logo.drawImage(p.panel, p.kit, 0, 0);
+    ASSERT_EQ(p.panel->pixels.size(), 100u * 200u);
+    std::set<std::pair<int, int>> covered;
+    for (const SimPixel &pixel : p.panel->pixels)
+        covered.insert({pixel.x, pixel.y});
+    EXPECT_EQ(covered.size(), 100u * 200u);
+    EXPECT_EQ(*covered.begin(), std::make_pair(0, 0));
+    EXPECT_EQ(*covered.rbegin(), std::make_pair(99, 199));
+    // The stream's last byte is the last pixel's blue, 2655 bytes into chunk 7.
+    EXPECT_EQ(3 * 100 * 200, 7 * logoChunkSize + 2656);
+    EXPECT_EQ(p.panel->pixels.back().blue, logoChunks[7][2655]);
     logo.destroy();
     EXPECT_EQ(moduleAllocLiveBlocks(), 0);
 }

@@ -89,9 +89,6 @@ TEST(MarrowlinkSim, ARestThatCannotBeWrittenExactlyWritesNothing) {
     for (const char *command : {"rest", "pivots"}) {
         SCOPED_TRACE(command);
         ToolRun run = tool({command, scene, "--select", "Lantern", "--write", dir / "out.lws"});
-        if (!has(run.out, "  RecordRestPosition\n") && !has(run.out, "  RecordPivotRotation\n")) {
-            GTEST_SKIP() << "this build's module does not record rests or pivots yet";
-        }
         EXPECT_EQ(run.status, 5) << run.out;
         EXPECT_TRUE(has(run.err, "nothing written")) << run.err;
         // Rest needs the whole pose: the X channel is keyed around frame 5; a

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,8 @@ TEST(ObjectPaths, ALoadLineWithSpacesAndBackslashesKeepsItsWholePath) {
 
 // content/Objects/Rig/body.lwo, content/Scenes/Rig/rig.lws, content/Scenes/near.lwo
 struct ContentFolder {
-    fs::path root = fs::path(testing::TempDir()) / "marrowlink-object-paths";
+    // A folder of this run's own: test programs of several builds may run at once.
+    fs::path root = fs::path(testing::TempDir()) / ("marrowlink-object-paths-" + std::to_string(std::random_device{}()));
     std::string content = (root / "content").generic_string();
     std::string scene = (root / "content/Scenes/rig.lws").generic_string();
     std::string deepScene = (root / "content/Scenes/Rig/rig.lws").generic_string();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,8 @@ TEST(RigCheck, TheFixtureJudgesEachBoneAgainstTheLoadedLayerOfTheHierarchyObject
 
 // A content folder of small objects written here, and a scene that loads them.
 struct SmallRig {
-    fs::path root = fs::path(testing::TempDir()) / "marrowlink-rig-check";
+    // A folder of this run's own: test programs of several builds may run at once.
+    fs::path root = fs::path(testing::TempDir()) / ("marrowlink-rig-check-" + std::to_string(std::random_device{}()));
     std::string scenePath = (root / "Scenes/rig.lws").string();
 
     SmallRig() {

@@ -13,6 +13,17 @@ namespace {
 
 using Flags = std::vector<int>;
 
+// The form's three checkboxes.
+constexpr std::uint32_t adjust = controlAdjustBoneSettings, only = controlUseWeightMapOnly,
+                        normalize = controlWeightNormalization;
+
+// A call as SimPanels logs it, e.g. "form.get 0x8001".
+std::string formCall(const char *call, std::uint32_t id) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " 0x%x", id);
+    return call + std::string(hex);
+}
+
 Flags flagsOf(const WeightMapFlags &options) {
     return {options.adjustBoneSettings, options.useWeightMapOnly, options.weightNormalization};
 }
@@ -52,11 +63,11 @@ using ValuesSet = std::vector<std::pair<std::uint32_t, std::int32_t>>;
 
 TEST_F(WeightMapCommand, FirstUsePresetsNothingCheckedAndConfirmedAnswersAreRememberedForTheNextUse) {
     Rig rig;
-    rig.answer(1, {{0x8001, 1}, {0x8002, 1}, {0x8003, 0}});
-    EXPECT_EQ(rig.run(), 0);
+    rig.answer(formPostConfirmed, {{adjust, 1}, {only, 1}, {normalize, 0}});
+    EXPECT_EQ(rig.run(), activationDone);
     SimForm *first = rig.panels.lastForm();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->valuesSet, (ValuesSet{{0x8001, 0}, {0x8002, 0}, {0x8003, 0}}));
+    EXPECT_EQ(first->valuesSet, (ValuesSet{{adjust, 0}, {only, 0}, {normalize, 0}}));
     EXPECT_EQ(flagsOf(WeightMapOptions), (Flags{1, 1, 0}));
     // B1 gets weight-map-only; B2 has it already and keeps its normalization.
     EXPECT_EQ(rig.host.namedLines(),
@@ -70,15 +81,15 @@ TEST_F(WeightMapCommand, FirstUsePresetsNothingCheckedAndConfirmedAnswersAreReme
     EXPECT_EQ(rig.host.selected(), (std::vector<ItemId>{rig.b1, rig.b2}));
 
     rig.host.clearRecords();
-    rig.answer(0, {{0x8001, 0}, {0x8002, 0}, {0x8003, 1}});  // dismissed
-    EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.panels.lastForm()->valuesSet, (ValuesSet{{0x8001, 1}, {0x8002, 1}, {0x8003, 0}}));
+    rig.answer(0, {{adjust, 0}, {only, 0}, {normalize, 1}});  // dismissed
+    EXPECT_EQ(rig.run(), activationDone);
+    EXPECT_EQ(rig.panels.lastForm()->valuesSet, (ValuesSet{{adjust, 1}, {only, 1}, {normalize, 0}}));
     EXPECT_EQ(flagsOf(WeightMapOptions), (Flags{1, 1, 0}));
     EXPECT_TRUE(rig.host.log.empty());
 
-    rig.answer(1, {});  // confirmed as preset
-    EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.panels.lastForm()->valuesSet, (ValuesSet{{0x8001, 1}, {0x8002, 1}, {0x8003, 0}}));
+    rig.answer(formPostConfirmed, {});  // confirmed as preset
+    EXPECT_EQ(rig.run(), activationDone);
+    EXPECT_EQ(rig.panels.lastForm()->valuesSet, (ValuesSet{{adjust, 1}, {only, 1}, {normalize, 0}}));
     EXPECT_EQ(flagsOf(WeightMapOptions), (Flags{1, 1, 0}));
     EXPECT_EQ(rig.panels.forms.size(), 3u);
     EXPECT_TRUE(rig.panels.misuse.empty());
@@ -90,8 +101,8 @@ TEST_F(WeightMapCommand, OnlyAPostResultOfOneConfirms) {
         SCOPED_TRACE(result);
         Rig rig;
         WeightMapOptions = {1, 0, 1};
-        rig.answer(result, {{0x8001, 0}, {0x8002, 1}, {0x8003, 0}});
-        EXPECT_EQ(rig.run(), 0);
+        rig.answer(result, {{adjust, 0}, {only, 1}, {normalize, 0}});
+        EXPECT_EQ(rig.run(), activationDone);
         EXPECT_EQ(flagsOf(WeightMapOptions), (Flags{1, 0, 1}));
         EXPECT_TRUE(rig.host.log.empty());
         EXPECT_TRUE(rig.host.messages.empty());
@@ -99,7 +110,7 @@ TEST_F(WeightMapCommand, OnlyAPostResultOfOneConfirms) {
         SimForm *form = rig.panels.lastForm();
         EXPECT_TRUE(form->destroyed);
         EXPECT_EQ(rig.panels.calls.back(), "form.destroy");
-        EXPECT_EQ(std::count(rig.panels.calls.begin(), rig.panels.calls.end(), "form.get 0x8001"), 0);
+        EXPECT_EQ(std::count(rig.panels.calls.begin(), rig.panels.calls.end(), formCall("form.get", adjust)), 0);
     }
 }
 
@@ -113,30 +124,30 @@ TEST_F(WeightMapCommand, AnswersReadBackAsCheckedOnlyWhenAboveZero) {
         Flags expected;
     };
     const Case cases[] = {
-        {"all checked", {{0x8001, 1}, {0x8002, 1}, {0x8003, 1}}, {}, {1, 1, 1}},
-        {"negative values", {{0x8001, -1}, {0x8002, 7}, {0x8003, -2147483647 - 1}}, {}, {0, 1, 0}},
-        {"no address", {{0x8001, 1}, {0x8002, 1}, {0x8003, 1}}, {0x8002}, {1, 0, 1}},
-        {"no address at all", {{0x8001, 1}, {0x8002, 1}, {0x8003, 1}}, {0x8001, 0x8002, 0x8003}, {0, 0, 0}},
+        {"all checked", {{adjust, 1}, {only, 1}, {normalize, 1}}, {}, {1, 1, 1}},
+        {"negative values", {{adjust, -1}, {only, 7}, {normalize, -2147483647 - 1}}, {}, {0, 1, 0}},
+        {"no address", {{adjust, 1}, {only, 1}, {normalize, 1}}, {only}, {1, 0, 1}},
+        {"no address at all", {{adjust, 1}, {only, 1}, {normalize, 1}}, {adjust, only, normalize}, {0, 0, 0}},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         Rig rig;
         WeightMapOptions = {1, 1, 1};
         rig.panels.formUsers.push_back({1, 0, row.values, row.noAddress});
-        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.run(), activationDone);
         EXPECT_EQ(flagsOf(WeightMapOptions), row.expected);
         std::vector<std::string> gets;
         for (const std::string &call : rig.panels.calls)
             if (call.rfind("form.get", 0) == 0)
                 gets.push_back(call);
-        EXPECT_EQ(gets, (std::vector<std::string>{"form.get 0x8001", "form.get 0x8002", "form.get 0x8003"}));
+        EXPECT_EQ(gets, (std::vector<std::string>{formCall("form.get", adjust), formCall("form.get", only), formCall("form.get", normalize)}));
     }
 }
 
 TEST_F(WeightMapCommand, WithoutTheFormServiceReturnsTwoAfterTheSelectionCheckAndShowsNothing) {
     Rig rig;
     rig.host.withheld.insert("LWXPanel");
-    EXPECT_EQ(rig.run(), 2);
+    EXPECT_EQ(rig.run(), activationNoFormService);
     EXPECT_TRUE(rig.host.messages.empty());
     EXPECT_TRUE(rig.host.log.empty());
     EXPECT_TRUE(rig.panels.calls.empty());
@@ -146,7 +157,7 @@ TEST_F(WeightMapCommand, WithoutTheFormServiceReturnsTwoAfterTheSelectionCheckAn
     // With nothing selected the selection check comes first: its message and 0.
     rig.host.clearRecords();
     rig.host.select({});
-    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.run(), activationDone);
     EXPECT_EQ(rig.host.errors(), (Lines{"Marrowlink Error: At least one object or bone must be selected"}));
     EXPECT_EQ(std::count(rig.host.lookups.begin(), rig.host.lookups.end(), "LWXPanel"), 0);
     EXPECT_TRUE(rig.panels.calls.empty());
@@ -156,13 +167,13 @@ TEST_F(WeightMapCommand, AFormThatCannotBeMadeShowsItsMessageAndSendsNothing) {
     Rig rig;
     WeightMapOptions = {1, 1, 0};
     rig.panels.failFormCreate = true;
-    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.run(), activationDone);
     ASSERT_EQ(rig.host.messages.size(), 1u);
     EXPECT_EQ(rig.host.messages[0].kind, "error");
     EXPECT_EQ(rig.host.messages[0].text, "Marrowlink Error: Unable to create XPanels interface");
     EXPECT_EQ(rig.host.messages[0].text2, "(null)");
     EXPECT_TRUE(rig.host.log.empty());
-    EXPECT_EQ(rig.panels.calls, (std::vector<std::string>{"form.create 2"}));
+    EXPECT_EQ(rig.panels.calls, (std::vector<std::string>{"form.create " + std::to_string(formKindByValue)}));
     EXPECT_EQ(flagsOf(WeightMapOptions), (Flags{1, 1, 0}));
 }
 
@@ -170,12 +181,12 @@ TEST_F(WeightMapCommand, AFormThatCannotBeMadeShowsItsMessageAndSendsNothing) {
 // with the context, after the last of them.
 TEST_F(WeightMapCommand, TheFormIsBuiltPostedReadAndDestroyedAfterTheBoneLines) {
     Rig rig;
-    rig.answer(1, {{0x8001, 1}});
-    EXPECT_EQ(rig.run(), 0);
+    rig.answer(formPostConfirmed, {{adjust, 1}});
+    EXPECT_EQ(rig.run(), activationDone);
     EXPECT_EQ(rig.panels.calls,
-              (std::vector<std::string>{"form.create 2", "form.describe", "form.hint 0x0", "form.set 0x8001 0",
-                                        "form.set 0x8002 0", "form.set 0x8003 0", "form.post", "form.get 0x8001",
-                                        "form.get 0x8002", "form.get 0x8003", "form.destroy"}));
+              (std::vector<std::string>{"form.create " + std::to_string(formKindByValue), "form.describe", "form.hint 0x0", formCall("form.set", adjust) + " 0",
+                                        formCall("form.set", only) + " 0", formCall("form.set", normalize) + " 0", "form.post", formCall("form.get", adjust),
+                                        formCall("form.get", only), formCall("form.get", normalize), "form.destroy"}));
     SimForm *form = rig.panels.lastForm();
     EXPECT_TRUE(form->destroyed);
     // Adjust on, weight-map-only off: B2 loses weight-map-only and, with it, normalization.
@@ -240,9 +251,9 @@ TEST_F(WeightMapCommand, TheHostGetsTheControlTableTheDataTableAndTheHintListWor
 // and gives the form back once the panel is closed, as often as it is pressed.
 TEST_F(WeightMapCommand, AboutShowsTheAboutPanelWhileTheFormIsUp) {
     Rig rig;
-    rig.panels.panelEvents = {{SimPanelEvent::redraw, 0}, {SimPanelEvent::key, 13}, {SimPanelEvent::close, 0}};
-    rig.answer(1, {{0x8001, 0}}, 2);
-    EXPECT_EQ(rig.run(), 0);
+    rig.panels.panelEvents = {{SimPanelEvent::redraw, 0}, {SimPanelEvent::key, panelKeyEnter}, {SimPanelEvent::close, 0}};
+    rig.answer(formPostConfirmed, {{adjust, 0}}, 2);
+    EXPECT_EQ(rig.run(), activationDone);
     ASSERT_EQ(rig.panels.panels.size(), 2u);
     for (const auto &panel : rig.panels.panels) {
         EXPECT_EQ(panel->title, "About Marrowlink");
@@ -258,11 +269,11 @@ TEST_F(WeightMapCommand, AboutShowsTheAboutPanelWhileTheFormIsUp) {
     std::vector<std::string> order;
     for (const std::string &call : rig.panels.calls)
         if (call == "form.post" || call == "panel.create About Marrowlink" || call == "panel.destroy" ||
-            call == "form.get 0x8001")
+            call == formCall("form.get", adjust))
             order.push_back(call);
     EXPECT_EQ(order, (std::vector<std::string>{"form.post", "panel.create About Marrowlink", "panel.destroy",
                                                "panel.create About Marrowlink", "panel.destroy",
-                                               "form.get 0x8001"}));
+                                               formCall("form.get", adjust)}));
     EXPECT_EQ(rig.host.lines().size(), 7u);  // names only, adjust off
     EXPECT_TRUE(rig.panels.misuse.empty());
     EXPECT_EQ(moduleAllocLiveBlocks(), 0);
@@ -270,12 +281,12 @@ TEST_F(WeightMapCommand, AboutShowsTheAboutPanelWhileTheFormIsUp) {
 
 TEST_F(WeightMapCommand, TheAboutButtonDoesNothingWithoutAContextOrPanelServices) {
     Rig rig;
-    onAboutButton(nullptr, 0x8000);
+    onAboutButton(nullptr, controlAbout);
     EXPECT_TRUE(rig.panels.calls.empty());
 
     rig.host.withheld.insert("LWPanelServices");
-    rig.answer(1, {}, 1);
-    EXPECT_EQ(rig.run(), 0);
+    rig.answer(formPostConfirmed, {}, 1);
+    EXPECT_EQ(rig.run(), activationDone);
     EXPECT_TRUE(rig.panels.panels.empty());
     EXPECT_EQ(rig.host.lines().size(), 7u);  // the command still ran to its end
 }
@@ -284,37 +295,27 @@ TEST_F(WeightMapCommand, TheAboutButtonDoesNothingWithoutAContextOrPanelServices
 // once and from then on: the command ends with 0, frees everything, destroys
 // every panel and form it made and never works on a bone it lost track of.
 TEST_F(WeightMapCommand, SurvivesEveryAllocationFailing) {
-    for (bool persistent : {false, true})
-        for (int failAt = 1;; ++failAt) {
-            SCOPED_TRACE(testing::Message() << "fail at " << failAt << (persistent ? " and after" : ""));
-            Rig rig;
-            std::vector<ItemId> bones;
-            for (int b = 0; b < 12; ++b)
-                bones.push_back(rig.host.addBone(rig.object, std::string(b == 5 ? 120 : 3, 'n') + std::to_string(b),
-                                                 nullptr, 0));
-            rig.host.select(bones);
-            rig.answer(1, {{0x8001, 1}, {0x8002, 1}, {0x8003, 1}}, 2);
-            moduleAllocFailAt(failAt, persistent);
-            int rc = rig.run();
-            int injected = moduleAllocDisarm();
-            EXPECT_EQ(rc, 0);
-            EXPECT_EQ(moduleAllocLiveBlocks(), 0);
-            EXPECT_EQ(currentContext, nullptr);
-            EXPECT_TRUE(rig.panels.misuse.empty());
-            EXPECT_TRUE(rig.host.rejectedLines().empty());
-            EXPECT_EQ(rig.host.invalidItemQueries, 0);
-            ASSERT_EQ(rig.panels.panels.size(), 2u);
-            for (const auto &panel : rig.panels.panels) {
-                EXPECT_TRUE(panel->destroyed);
-                EXPECT_FALSE(panel->texts.empty());  // with or without its logo, the text shows
-            }
-            ASSERT_EQ(rig.panels.forms.size(), 1u);
-            EXPECT_TRUE(rig.panels.forms[0]->destroyed);
-            EXPECT_EQ(flagsOf(WeightMapOptions), (Flags{1, 1, 1}));
-            WeightMapOptions = {0, 0, 0};
-            if (injected == 0)
-                break;
+    forEachAllocationFailing([](AllocationFailure &failure) {
+        Rig rig;
+        std::vector<ItemId> bones;
+        for (int b = 0; b < 12; ++b)
+            bones.push_back(
+                rig.host.addBone(rig.object, std::string(b == 5 ? 120 : 3, 'n') + std::to_string(b), nullptr, 0));
+        rig.host.select(bones);
+        rig.answer(formPostConfirmed, {{adjust, 1}, {only, 1}, {normalize, 1}}, 2);
+        EXPECT_EQ(failure.during([&] { return rig.run(); }), activationDone);
+        EXPECT_TRUE(leftClean(rig.host));
+        EXPECT_TRUE(rig.panels.misuse.empty());
+        ASSERT_EQ(rig.panels.panels.size(), 2u);
+        for (const auto &panel : rig.panels.panels) {
+            EXPECT_TRUE(panel->destroyed);
+            EXPECT_FALSE(panel->texts.empty());  // with or without its logo, the text shows
         }
+        ASSERT_EQ(rig.panels.forms.size(), 1u);
+        EXPECT_TRUE(rig.panels.forms[0]->destroyed);
+        EXPECT_EQ(flagsOf(WeightMapOptions), (Flags{1, 1, 1}));
+        WeightMapOptions = {0, 0, 0};
+    });
 }
 
 }  // namespace

@@ -13,41 +13,41 @@ int runBoneCommand(LayoutGeneric *generic, GlobalLookup globalLookup, CommandKin
     CommandContext context(globalLookup, generic);
     if (context.requireServices(kind) && context.validateSelection(kind)) {
         context.snapshotSelection();
-        context.applyToBones(kind);
+        applyToBones(context, kind);
     }
-    return 0;
+    return activationDone;
 }
 
 // The first selected item sets the mode. On objects, every entry of the
 // snapshot gets its "SelectItem", its first-bone query and "EditObjects" without
 // a look at its type: a light after the objects gets its lines and, having no
 // bones, nothing more.
-void CommandContext::applyToBones(CommandKind kind) {
-    if (selectionType == itemBone) {
+void applyToBones(CommandContext &context, CommandKind kind) {
+    if (context.selectionType == itemBone) {
         // The one place where the module tests the type of a snapshot entry
         // beyond the first, which the commands' own rules never do: a bone line
         // sent with an object or a light selected (a list Layout never hands
         // out, but a host might) would act on an item the user did not choose,
         // so such an entry is passed over.
-        for (std::uint32_t i = 0; i < selection.count; ++i)
-            if (itemInfo->type(selection.items[i]) == itemBone)
-                applyToBone(kind, selection.items[i]);
+        for (std::uint32_t i = 0; i < context.selection.count; ++i)
+            if (context.itemInfo->type(context.selection.items[i]) == itemBone)
+                applyToBone(context, kind, context.selection.items[i]);
     } else {
-        char line[1024];
-        for (std::uint32_t i = 0; i < selection.count; ++i) {
-            ItemId object = selection.items[i];
+        char line[wideLineBufferBytes];
+        for (std::uint32_t i = 0; i < context.selection.count; ++i) {
+            ItemId object = context.selection.items[i];
             formatItemLine(line, sizeof line, "SelectItem %x", object);
-            sendCommand(line);
-            ItemId bone = itemInfo->first(itemBone, object);
+            context.sendCommand(line);
+            ItemId bone = context.itemInfo->first(itemBone, object);
             if (bone != nullptr) {
-                sendCommand("EditBones");
-                for (; bone != nullptr; bone = itemInfo->next(bone))
-                    applyToBone(kind, bone);
+                context.sendCommand("EditBones");
+                for (; bone != nullptr; bone = context.itemInfo->next(bone))
+                    applyToBone(context, kind, bone);
             }
-            sendCommand("EditObjects");
+            context.sendCommand("EditObjects");
         }
     }
-    restoreSelection();
+    context.restoreSelection();
 }
 
 namespace {
@@ -56,7 +56,7 @@ namespace {
 // usual line buffer gets a buffer of its own; only when that cannot be had is
 // the line left out, since a cut name would point the bone at the wrong map.
 void sendWeightMapName(CommandContext &context, const char *name) {
-    char line[100];
+    char line[lineBufferBytes];
     std::size_t needed = formatTextLine(line, sizeof line, "BoneWeightMapName %s", name);
     if (needed < sizeof line) {
         context.sendCommand(line);
@@ -74,33 +74,33 @@ bool flagSet(unsigned word, unsigned flag) { return (word & flag) != 0; }
 
 }  // namespace
 
-void CommandContext::applyToBone(CommandKind kind, ItemId bone) {
-    char line[100];
+void applyToBone(CommandContext &context, CommandKind kind, ItemId bone) {
+    char line[lineBufferBytes];
     formatItemLine(line, sizeof line, "SelectItem %x", bone);
-    sendCommand(line);
+    context.sendCommand(line);
     if (kind == commandWeightMap) {
         // A missing or empty name would send "BoneWeightMapName" without a map
         // name, which wipes the bone's map or makes Layout ask for one.
-        const char *name = itemInfo->name(bone);
+        const char *name = context.itemInfo->name(bone);
         if (name != nullptr && name[0] != '\0')
-            sendWeightMapName(*this, name);
+            sendWeightMapName(context, name);
         if (WeightMapOptions.adjustBoneSettings == 0)
             return;
-        unsigned word = boneInfo->flags(bone);
+        unsigned word = context.boneInfo->flags(bone);
         if ((WeightMapOptions.useWeightMapOnly != 0) == flagSet(word, boneFlagWeightMapOnly))
             return;  // normalization is only brought in line together with weight-map-only
-        sendCommand("BoneWeightMapOnly");
+        context.sendCommand("BoneWeightMapOnly");
         // The host may switch normalization on together with weight-map-only, so
         // the normalization is compared with the word as it stands now.
-        word = boneInfo->flags(bone);
+        word = context.boneInfo->flags(bone);
         if ((WeightMapOptions.weightNormalization != 0) == flagSet(word, boneFlagNormalization))
             return;
-        sendCommand("BoneNormalization");
+        context.sendCommand("BoneNormalization");
     } else if (kind == commandActivate) {
-        if (!flagSet(boneInfo->flags(bone), boneFlagActive))
-            sendCommand("BoneActive");
+        if (!flagSet(context.boneInfo->flags(bone), boneFlagActive))
+            context.sendCommand("BoneActive");
     } else if (kind == commandDeactivate) {
-        if (flagSet(boneInfo->flags(bone), boneFlagActive))
-            sendCommand("BoneActive");
+        if (flagSet(context.boneInfo->flags(bone), boneFlagActive))
+            context.sendCommand("BoneActive");
     }
 }

@@ -66,7 +66,7 @@ bool CommandContext::requireServices(CommandKind kind) {
         missing = messageServiceName;  // the confirmation cannot be asked
     if (missing == nullptr)
         return true;
-    char text[512];
+    char text[messageBufferBytes];
     std::size_t used = formatTextLine(text, sizeof text, "%s Error: Layout service is not available: ",
                                       commandDisplayName(kind));
     if (used < sizeof text)
@@ -78,7 +78,7 @@ bool CommandContext::requireServices(CommandKind kind) {
 bool CommandContext::validateSelection(CommandKind kind) {
     const ItemId *selected = selectedItems();
     if (selected == nullptr || selected[0] == nullptr || (selectionType != itemObject && selectionType != itemBone)) {
-        char text[512];
+        char text[messageBufferBytes];
         formatTextLine(text, sizeof text, "%s Error: At least one object or bone must be selected",
                        commandDisplayName(kind));
         showError(text);
@@ -103,7 +103,7 @@ void CommandContext::sendCommand(const char *line) {
 
 void CommandContext::restoreSelection() {
     sendCommand(selectionType == itemBone ? "EditBones" : "EditObjects");
-    char line[100];
+    char line[lineBufferBytes];
     for (std::uint32_t i = selection.count; i > 0; --i) {
         formatItemLine(line, sizeof line, "AddToSelection %x", selection.items[i - 1]);
         sendCommand(line);

@@ -10,6 +10,8 @@
 
 struct PanelServices;  // "LWPanelServices", used only by the options form's About button
 
+// The commands' fixed numbers. No command has 3: the gap is meant, and closing
+// it would renumber record pivots and rest.
 enum CommandKind : std::int32_t {
     commandWeightMap = 0,
     commandActivate = 1,
@@ -22,7 +24,7 @@ enum CommandKind : std::int32_t {
 const char *commandDisplayName(CommandKind kind);
 
 struct CommandContext {
-    std::int32_t status = 0;                   // result of a failed options-form step
+    std::int32_t status = activationDone;      // result of a failed options-form step
     GlobalLookup globalLookup = nullptr;       // borrowed
     LayoutGeneric *generic = nullptr;          // borrowed
     MessageService *messages = nullptr;        // borrowed
@@ -47,9 +49,6 @@ struct CommandContext {
     bool snapshotSelection();
     void sendCommand(const char *line);
     void restoreSelection();
-
-    void applyToBones(CommandKind kind);
-    void applyToBone(CommandKind kind, ItemId bone);
 
     // The host's selected-items list; null when there is none to read.
     const ItemId *selectedItems() const;

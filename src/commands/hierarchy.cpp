@@ -5,6 +5,7 @@
 #include "commands/hierarchy.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <new>
 
@@ -79,6 +80,7 @@ void buildBelow(SceneNode *top, const ItemInfoService *itemInfo) {
         if (node == top)
             return;
         SceneNode *up = node->parent;  // below a top-level node every node has its parent
+        assert(up != nullptr);
         child = itemInfo->nextChild(up->item, node->item);
         node = up;
     }
@@ -115,8 +117,10 @@ void visitBelowByParentLinks(SceneNode *top, Visit &visit) {
         for (;;) {  // climb to the first node with a next sibling
             SceneNode *up = above(node, top);
             std::uint32_t position = 0;
-            while (up->children.items[position] != node)
+            while (up->children.items[position] != node) {
                 ++position;
+                assert(position < up->children.count);  // every node is among its parent's children
+            }
             if (position + 1 < up->children.count) {
                 node = up->children.items[position + 1];
                 visit(node);
@@ -254,22 +258,21 @@ void markSelected(SceneNode *node, const ItemInfoService *itemInfo, const Interf
     });
 }
 
-void walkBones(SceneNode *node, CommandKind kind) {
-    CommandContext *context = currentContext;
+void walkBones(CommandContext &context, SceneNode *node, CommandKind kind) {
     const char *record = kind == commandRecordPivots ? "RecordPivotRotation"
                          : kind == commandRest       ? "RecordRestPosition"
                                                      : nullptr;
-    if (node == nullptr || context == nullptr || record == nullptr)
+    if (node == nullptr || record == nullptr)
         return;
     visitTree(node, [&](SceneNode *visited) {
         if (visited->type != itemBone)
             return;
         if (visited->marked == 0 && (visited->owner == nullptr || visited->owner->marked == 0))
             return;
-        char line[100];
+        char line[lineBufferBytes];
         formatItemLine(line, sizeof line, "SelectItem %x", visited->item);
-        context->sendCommand(line);
-        context->sendCommand(record);
+        context.sendCommand(line);
+        context.sendCommand(record);
     });
 }
 
@@ -296,19 +299,20 @@ void destroyChildren(SceneNode *node) {
 
 int runHierarchyCommand(LayoutGeneric *generic, GlobalLookup globalLookup, CommandKind kind) {
     if (kind != commandRecordPivots && kind != commandRest)
-        return 0;
+        return activationDone;
     CommandContext context(globalLookup, generic);
     if (!context.requireServices(kind) || !context.validateSelection(kind))
-        return 0;
+        return activationDone;
     const char *title = kind == commandRecordPivots ? "Record Bone Pivots" : "Rest Bones";
+    assert(context.messages != nullptr && context.messages->yesNo != nullptr);  // requireServices checked it
     if (context.messages->yesNo(title, questionText(kind, context.selectionType == itemBone), "") == 0)
-        return 0;
+        return activationDone;
     context.snapshotSelection();
     SceneNode root(nullptr, nullptr, nullptr);
     buildChildren(&root, context.itemInfo);
     markSelected(&root, context.itemInfo, context.interfaceInfo);
-    walkBones(&root, kind);
+    walkBones(context, &root, kind);
     context.restoreSelection();
     destroyChildren(&root);
-    return 0;
+    return activationDone;
 }

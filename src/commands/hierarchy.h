@@ -33,9 +33,9 @@ struct SceneNode {
 void buildChildren(SceneNode *node, const ItemInfoService *itemInfo);
 // Sets marked on node and every node below it from the host's selected items.
 void markSelected(SceneNode *node, const ItemInfoService *itemInfo, const InterfaceInfo *interfaceInfo);
-// Sends, through the running context, "SelectItem %x" and the record line for
-// every bone at or below node that is marked itself or whose owner is marked.
-void walkBones(SceneNode *node, CommandKind kind);
+// Sends, through context, "SelectItem %x" and the record line for every bone
+// at or below node that is marked itself or whose owner is marked.
+void walkBones(CommandContext &context, SceneNode *node, CommandKind kind);
 // Frees every node below node and releases node's children storage.
 void destroyChildren(SceneNode *node);
 

@@ -7,6 +7,16 @@
 
 #include "host/host.h"
 
+// The module's line buffers, terminator included. A command line takes
+// lineBufferBytes: an item-ID line always fits, and so does a weight-map name
+// of up to 100 - 1 - strlen("BoneWeightMapName ") = 81 characters (a longer one
+// gets a buffer of its own). The object loop keeps its historical wider buffer;
+// messages and titles have room for a long item or module name.
+inline constexpr std::size_t lineBufferBytes = 100;
+inline constexpr std::size_t wideLineBufferBytes = 1024;
+inline constexpr std::size_t messageBufferBytes = 512;
+inline constexpr std::size_t titleBufferBytes = 256;
+
 // The rest of formatLine, from the pattern's first "%" (rest; patternEnd where
 // there is none) to its end, once the length characters before it are in the
 // buffer, as many as fit.

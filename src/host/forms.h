@@ -18,6 +18,26 @@ using XPanelHintWord = std::uintptr_t;
 // A button's action, named in a hint list; the host calls it with the form and the button's ID.
 using XPanelButtonAction = void (*)(void *form, int controlId);
 
+// The form kind of entry 2 for a form whose values the module sets and reads
+// itself (entries 8 and 9), as the weight-map options form does.
+inline constexpr int formKindByValue = 2;
+
+// What entry 12 returns when the user confirms the form; anything else dismisses it.
+inline constexpr int formPostConfirmed = 1;
+
+// A hint list is a run of tags, each followed by its words, and ends with a zero
+// word. A tag's low seven bits count its fixed words; with bit 7 set an ID list
+// closed by a zero word follows them.
+inline constexpr XPanelHintWord hintFixedWordsMask = 0x7f;
+inline constexpr XPanelHintWord hintIdListFollows = 0x80;
+inline constexpr XPanelHintWord hintEnd = 0;
+// The tags the options form uses, with the words each takes.
+inline constexpr XPanelHintWord hintTitle = 0x3d000b03;         // 0, the title text's address, 0
+inline constexpr XPanelHintWord hintGroup = 0x3d01fe81;         // the group's ID; its members' IDs
+inline constexpr XPanelHintWord hintGroupFrame = 0x3d021581;    // the group's ID; an empty ID list
+inline constexpr XPanelHintWord hintEnableTie = 0x3d01f984;     // master ID, 0, 0, 0; the IDs it enables
+inline constexpr XPanelHintWord hintButtonAction = 0x3d015f02;  // the button's ID, its XPanelButtonAction
+
 struct XPanelService {                                                                    // "LWXPanel"
     void (*unused0)();                                                                    // entry 0
     void (*unused1)();                                                                    // entry 1

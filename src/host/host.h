@@ -22,6 +22,13 @@ using GlobalLookup = void *(*)(const char *name, int use);
 // The host's evaluator: runs one zero-terminated command line to completion.
 using CommandEvaluator = int (*)(void *data, const char *line);
 
+// An activation's result codes, the only outcome the host learns of.
+enum : int {
+    activationDone = 0,           // the command ran, or stopped without a change (with its message, if any)
+    activationBadVersion = 1,     // called with another interface version
+    activationNoFormService = 2,  // the weight-map command found no "LWXPanel" service
+};
+
 // Third argument of every activation.
 struct LayoutGeneric {
     void (*unused0)();            // word 0

@@ -13,6 +13,14 @@
 // LayoutGeneric record of this call; returns the result code.
 using ActivationFunction = int (*)(int version, GlobalLookup globalLookup, void *local);
 
+// The interface version a LayoutGeneric activation is called with.
+inline constexpr int layoutGenericVersion = 2;
+
+// The descriptor's first three words, as the host checks them.
+inline constexpr std::uintptr_t moduleSyncWord = 0x04121994u;
+inline constexpr std::uintptr_t moduleFormatVersion = 3u;
+inline constexpr std::uintptr_t moduleMachineWord = 0x00000300u;
+
 struct ServerTag {
     const char *text;              // zero-terminated label
     std::uint32_t code;            // 0x0409: full label, 0x00010409: short label
@@ -26,9 +34,9 @@ struct ServerRecord {
 };
 
 struct ModuleDescriptor {
-    std::uintptr_t syncWord;       // 0x04121994
-    std::uintptr_t formatVersion;  // 3
-    std::uintptr_t machineWord;    // 0x00000300
+    std::uintptr_t syncWord;       // moduleSyncWord
+    std::uintptr_t formatVersion;  // moduleFormatVersion
+    std::uintptr_t machineWord;    // moduleMachineWord
     void *(*startupFunction)();
     void (*shutdownFunction)();
     const ServerRecord *serverTable;  // ends with a row of four zero words

@@ -20,6 +20,12 @@ enum : int {
 // Open flags of entry 2 that the module passes.
 enum : int { panelOpenFlags = 16 };
 
+// Argument of entry 3: wait until the panel is closed.
+enum : int { panelHandleWait = 1 };
+
+// A key callback's key code sits in the low 16 bits of its argument; Enter is 13.
+enum : int { panelKeyCodeMask = 0xffff, panelKeyEnter = 13 };
+
 // Text colour codes of drawing entry 7.
 enum : int { panelColourBlack = 4139, panelColourYellow = 4146 };
 

@@ -14,18 +14,16 @@
 
 namespace {
 
-constexpr int interfaceVersion = 2;
-
 // No exception may reach the host; the commands throw none, and should one
 // appear the command ends quietly as if it had stopped without a change.
 template <typename Command>
 int guarded(int version, Command command) {
-    if (version != interfaceVersion)
-        return 1;
+    if (version != layoutGenericVersion)
+        return activationBadVersion;
     try {
         return command();
     } catch (...) {
-        return 0;
+        return activationDone;
     }
 }
 
@@ -50,6 +48,8 @@ int activateRestBones(int version, GlobalLookup globalLookup, void *local) {
                    [&] { return runHierarchyCommand(static_cast<LayoutGeneric *>(local), globalLookup, commandRest); });
 }
 
+// What the host does with this value is its own affair; the module has always
+// answered 4 and keeps doing so. It is a plain number, not an address.
 void *startup() { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(4)); }
 void shutdown() {}
 
@@ -60,6 +60,8 @@ constexpr ServerTag deactivateTags[] = {
     {"Ozrin  Deactivate Bones", tagFullLabel}, {"Deactivate Bones", tagShortLabel}, {nullptr, 0}};
 constexpr ServerTag recordPivotsTags[] = {
     {"Ozrin  Record Bone Pivots", tagFullLabel}, {"Record Bone Pivots", tagShortLabel}, {nullptr, 0}};
+// The full label has read "Rest Bones Pivots" since the module's first release
+// and users know the command by it: kept as it is, not a slip for "Rest Bones".
 constexpr ServerTag restTags[] = {
     {"Ozrin  Rest Bones Pivots", tagFullLabel}, {"Rest Bones", tagShortLabel}, {nullptr, 0}};
 
@@ -89,5 +91,5 @@ static_assert(sizeof(MARROWLINK_VERSION) <= sizeof(VersionNote::description));
 }  // namespace
 
 extern "C" MARROWLINK_EXPORT const ModuleDescriptor _mod_descrip = {
-    0x04121994u, 3u, 0x00000300u, startup, shutdown, serverTable,
+    moduleSyncWord, moduleFormatVersion, moduleMachineWord, startup, shutdown, serverTable,
 };

@@ -28,6 +28,8 @@ struct AboutTextFill {
             "marrowlink@example.com",
             aboutTags[aboutDivider],
             "Marrowlink,",
+            // The About text has always read this way; there is no
+            // ToggleActiveBones server, and the line is kept word for word.
             "ActivateBones, DeactivateBones, ToggleActiveBones,",
             "RecordBonePivots, RestBones",
             nullptr,
@@ -67,7 +69,7 @@ AboutPanel::AboutPanel(PanelServices *services, const char *name, const char *co
     logo = makeLogoImage();
     if (services == nullptr || services->create == nullptr)
         return;
-    char title[256];
+    char title[titleBufferBytes];
     formatTextLine(title, sizeof title, "About %s", name);
     panel = services->create(title, services);
     if (panel == nullptr)
@@ -153,7 +155,7 @@ void AboutPanel::centreAndOpen() {
     setAttribute(panelLeft, &x);
     setAttribute(panelTop, &y);
     if (panelServices->handle != nullptr)
-        panelServices->handle(panel, 1);
+        panelServices->handle(panel, panelHandleWait);
 }
 
 void AboutPanel::onDraw(void *, void *userData, int) {
@@ -169,7 +171,7 @@ void AboutPanel::onDraw(void *, void *userData, int) {
 void AboutPanel::onKey(void *, void *userData, int key) {
     try {
         auto *about = static_cast<AboutPanel *>(userData);
-        if (about != nullptr && about->panel != nullptr && (key & 0xffff) == 13 &&
+        if (about != nullptr && about->panel != nullptr && (key & panelKeyCodeMask) == panelKeyEnter &&
             about->panelServices->close != nullptr)
             about->panelServices->close(about->panel);
     } catch (...) {

@@ -3,6 +3,9 @@
 // WeightMapOptions, which preset the next form while the module stays loaded.
 #include "ui/weight_map_command.h"
 
+#include <cassert>
+
+#include "commands/bone_actions.h"
 #include "commands/line.h"
 #include "commands/weight_map_options.h"
 #include "ui/about_panel.h"
@@ -23,23 +26,41 @@ const XPanelControl weightMapData[5] = {
     {0, nullptr, nullptr},
 };
 
-char weightMapTitle[256];
-
-namespace {
-constexpr int hintTitleWord = 2;
-constexpr int hintActionWord = 33;
-}  // namespace
+char weightMapTitle[titleBufferBytes];
 
 XPanelHintWord weightMapHints[35] = {
-    0x3d000b03, 0, 0 /* title */, 0,                                       // the form's title
-    0x3d01fe81, groupAdjust, controlAdjustBoneSettings, 0,                  // gathers "Adjust Bone Settings"
-    0x3d021581, groupAdjust, 0,                                             // applies to that gathering
-    0x3d01fe81, groupBoneSettings, controlUseWeightMapOnly, controlWeightNormalization, 0,  // the two settings
-    0x3d01f984, controlAdjustBoneSettings, 0, 0, 0, controlUseWeightMapOnly, controlWeightNormalization, 0,
-    0x3d01f984, controlUseWeightMapOnly, 0, 0, 0, controlWeightNormalization, 0,
-    0x3d015f02, controlAbout, 0 /* onAboutButton */,                        // the About button's action
-    0,
+    hintTitle, 0, 0 /* title */, 0,                                          // the form's title
+    hintGroup, groupAdjust, controlAdjustBoneSettings, 0,                    // gathers "Adjust Bone Settings"
+    hintGroupFrame, groupAdjust, 0,                                          // applies to that gathering
+    hintGroup, groupBoneSettings, controlUseWeightMapOnly, controlWeightNormalization, 0,  // the two settings
+    hintEnableTie, controlAdjustBoneSettings, 0, 0, 0, controlUseWeightMapOnly, controlWeightNormalization, 0,
+    hintEnableTie, controlUseWeightMapOnly, 0, 0, 0, controlWeightNormalization, 0,
+    hintButtonAction, controlAbout, 0 /* onAboutButton */,                   // the About button's action
+    hintEnd,
 };
+
+namespace {
+
+// The word that holds fixed word `index` of the first hint with tag, found by
+// walking the list as the host reads it; the list always holds that hint.
+std::size_t hintFixedWord(XPanelHintWord tag, std::size_t index) {
+    std::size_t at = 0;
+    for (;;) {
+        XPanelHintWord current = weightMapHints[at];
+        assert(current != hintEnd);
+        std::size_t fixed = current & hintFixedWordsMask;
+        if (current == tag)
+            return at + 1 + index;
+        at += 1 + fixed;
+        if ((current & hintIdListFollows) != 0) {
+            while (weightMapHints[at] != 0)
+                ++at;
+            ++at;
+        }
+    }
+}
+
+}  // namespace
 
 void onAboutButton(void *, int) {
     try {
@@ -69,18 +90,18 @@ constexpr OptionControl optionControls[3] = {
 bool runOptionsForm(CommandContext &context) {
     formatTextLine(weightMapTitle, sizeof weightMapTitle, "%s -- \xa9 2026 the Marrowlink authors",
                    "Marrowlink");
-    weightMapHints[hintTitleWord] = reinterpret_cast<XPanelHintWord>(weightMapTitle);
-    weightMapHints[hintActionWord] = reinterpret_cast<XPanelHintWord>(&onAboutButton);
+    weightMapHints[hintFixedWord(hintTitle, 1)] = reinterpret_cast<XPanelHintWord>(weightMapTitle);
+    weightMapHints[hintFixedWord(hintButtonAction, 1)] = reinterpret_cast<XPanelHintWord>(&onAboutButton);
 
     XPanelService *form = context.globalLookup != nullptr
                               ? static_cast<XPanelService *>(context.globalLookup(formServiceName, 0))
                               : nullptr;
     context.formService = form;
     if (form == nullptr) {
-        context.status = 2;
+        context.status = activationNoFormService;
         return false;
     }
-    context.formPanel = form->create != nullptr ? form->create(2, weightMapControls) : nullptr;
+    context.formPanel = form->create != nullptr ? form->create(formKindByValue, weightMapControls) : nullptr;
     if (context.formPanel == nullptr) {
         context.showError("Marrowlink Error: Unable to create XPanels interface");
         return false;
@@ -94,7 +115,7 @@ bool runOptionsForm(CommandContext &context) {
         if (form->setValue != nullptr)
             form->setValue(context.formPanel, option.id, &value);
     }
-    if (form->post == nullptr || form->post(context.formPanel) != 1)
+    if (form->post == nullptr || form->post(context.formPanel) != formPostConfirmed)
         return false;  // dismissed: the earlier answers stand
     WeightMapFlags answers{};
     for (const OptionControl &option : optionControls) {
@@ -109,10 +130,10 @@ bool runOptionsForm(CommandContext &context) {
 int runWeightMapCommand(LayoutGeneric *generic, GlobalLookup globalLookup) {
     CommandContext context(globalLookup, generic);
     if (!context.requireServices(commandWeightMap) || !context.validateSelection(commandWeightMap))
-        return 0;
+        return activationDone;
     context.snapshotSelection();
     if (!runOptionsForm(context))
         return context.status;
-    context.applyToBones(commandWeightMap);
-    return 0;
+    applyToBones(context, commandWeightMap);
+    return activationDone;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands/command_context.h"
+#include "commands/line.h"
 #include "host/forms.h"
 
 // Control IDs of the form; 0x8004 and 0x8005 exist only in the hint list.
@@ -22,7 +23,7 @@ extern const XPanelControl weightMapData[5];
 extern XPanelHintWord weightMapHints[35];
 // The form's title, formatted each time the form is built; module-wide so that
 // it outlives the form, which the host may read until it is destroyed.
-extern char weightMapTitle[256];
+extern char weightMapTitle[titleBufferBytes];
 
 int runWeightMapCommand(LayoutGeneric *generic, GlobalLookup globalLookup);
 

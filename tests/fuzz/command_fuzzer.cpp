@@ -15,9 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "commands/line.h"
 #include "tests/command_oracle.h"
 
 namespace {
+
+// The longest bone name whose "BoneWeightMapName" line fits the usual buffer.
+constexpr std::size_t longestUsualName = lineBufferBytes - 1 - (sizeof("BoneWeightMapName ") - 1);
+// The three bone flags the commands read.
+constexpr unsigned everyBoneFlag = boneFlagActive | boneFlagWeightMapOnly | boneFlagNormalization;
 
 struct Input {
     const std::uint8_t *data;
@@ -90,11 +96,11 @@ struct Builder {
                 text += "%s%x%n%d%%";
             return text;
         }
-        case 3: return std::string(82 + repeat * 4, 'x');  // too long for the usual line
+        case 3: return std::string(longestUsualName + 1 + repeat * 4, 'x');  // too long for the usual line
         case 4: return count() == 0 ? "Twin" : host.items[in.below(count())].name;
         case 5: return " " + in.bytes(repeat % 16) + " ";
         case 6: return "Bone" + std::to_string(repeat);
-        default: return std::string(79 + repeat % 6, 'b');  // around the 81 characters that fit
+        default: return std::string(longestUsualName - 2 + repeat % 6, 'b');  // around the longest that fits
         }
     }
 
@@ -142,7 +148,7 @@ struct Builder {
             unsigned flags = in.byte();
             ItemId parent = object;
             for (std::size_t i = 0; i < length && count() < maxItems; ++i) {
-                ItemId bone = host.addBone(object, "Chain" + std::to_string(i), parent, (flags >> (i % 5)) & 0x19u);
+                ItemId bone = host.addBone(object, "Chain" + std::to_string(i), parent, (flags >> (i % 5)) & everyBoneFlag);
                 parent = bone;
             }
             break;
@@ -161,7 +167,7 @@ struct Builder {
                 else if (type == itemCamera)
                     host.addCamera(itemName, parent);
                 else
-                    addBone(object, parent != nullptr ? parent : object, static_cast<unsigned>(i) & 0x19u, itemName);
+                    addBone(object, parent != nullptr ? parent : object, static_cast<unsigned>(i) & everyBoneFlag, itemName);
             }
             break;
         }
@@ -213,8 +219,9 @@ struct Builder {
 void readForm(Input &in, oracle::Expectation &run, SimPanels &panels) {
     const int results[] = {0, 2, -1, INT32_MIN};
     std::uint8_t result = in.byte();
-    run.form.result = result % 16 < 4 ? results[result % 16] : 1;
-    for (std::uint32_t id : {controlAdjustBoneSettings, controlUseWeightMapOnly, controlWeightNormalization}) {
+    run.form.result = result % 16 < 4 ? results[result % 16] : formPostConfirmed;
+    const std::uint32_t checkboxes[3] = {controlAdjustBoneSettings, controlUseWeightMapOnly, controlWeightNormalization};
+    for (std::uint32_t id : checkboxes) {
         std::uint8_t value = in.byte();
         if (value == 0x7f)
             run.form.values[id] = INT32_MAX;
@@ -226,13 +233,13 @@ void readForm(Input &in, oracle::Expectation &run, SimPanels &panels) {
     std::uint8_t extras = in.byte();
     for (std::uint32_t bit = 0; bit < 3; ++bit)
         if ((extras & (1u << bit)) != 0)
-            run.form.noAddress.insert(controlAdjustBoneSettings + bit);
+            run.form.noAddress.insert(checkboxes[bit]);
     run.form.aboutPresses = (extras >> 3) & 3;
     run.formCannotBeMade = (extras & 0x20u) != 0;
     if ((extras & 0x40u) != 0)
         for (int press = 0; press < run.form.aboutPresses; ++press) {
             panels.panelEvents.push_back({SimPanelEvent::redraw, 0});
-            panels.panelEvents.push_back({SimPanelEvent::key, 13});
+            panels.panelEvents.push_back({SimPanelEvent::key, panelKeyEnter});
         }
 }
 
@@ -292,8 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         failAt = 1 + static_cast<int>((low | high << 8) % 600);
     }
 
-    oracle::Session session;
-    SimHost &host = session.host;
+    oracle::HostWithForms layout;
+    SimHost &host = layout.host;
     host.reserve(maxItems + 1);
     host.weightMapOnlyTurnsOnNormalization = (switches & 0x08u) != 0;
     if ((switches & 0x40u) != 0) {
@@ -308,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (oracle::isHierarchyKind(run.kind))
         run.confirmed = (host.answers.empty() ? host.defaultAnswer : host.answers.front()) != 0;
     if (run.kind == commandWeightMap)
-        readForm(in, run, session.panels);
+        readForm(in, run, layout.panels);
 
     Builder builder{in, host, {}};
     while (!in.done() && host.items.size() < maxItems)
@@ -330,16 +337,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (std::getenv("MARROWLINK_FUZZ_DESCRIBE") != nullptr)
         describe(host, command, run, preset, failAt, persistent);
 
-    oracle::prepare(session, run);
+    oracle::prepare(layout, run);
     WeightMapOptions = preset;
     oracle::SceneState before = oracle::capture(host);
     host.clearRecords();
     if (failAt > 0)
         moduleAllocFailAt(failAt, persistent);
-    int result = command.run(session);
+    int result = command.run(layout);
     run.allocationFailed = moduleAllocDisarm() > 0;
 
-    std::vector<std::string> broken = oracle::checkRun(session, before, run, result);
+    std::vector<std::string> broken = oracle::checkRun(layout, before, run, result);
     WeightMapOptions = {0, 0, 0};
     if (!broken.empty()) {
         std::fprintf(stderr, "%s on %zu items, %zu selected%s%s:\n", command.name, host.items.size(),

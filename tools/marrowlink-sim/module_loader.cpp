@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::uintptr_t syncWordExpected = 0x04121994u;
-constexpr std::uintptr_t formatVersionExpected = 3u;
 // A table that never ends is a broken module, not a long one.
 constexpr int rowLimit = 1000;
 
@@ -32,10 +30,11 @@ bool LoadedModule::load(const std::string &modulePath, std::string &error) {
         return false;
     const ModuleDescriptor *record = library.descriptor;
     version = moduleVersion(library);
-    if (record->syncWord != syncWordExpected || record->formatVersion != formatVersionExpected) {
+    if (record->syncWord != moduleSyncWord || record->formatVersion != moduleFormatVersion) {
         char text[160];
-        std::snprintf(text, sizeof text, "sync word 0x%08lx, format version %lu; the host wants 0x04121994 and 3",
-                      static_cast<unsigned long>(record->syncWord), static_cast<unsigned long>(record->formatVersion));
+        std::snprintf(text, sizeof text, "sync word 0x%08lx, format version %lu; the host wants 0x%08lx and %lu",
+                      static_cast<unsigned long>(record->syncWord), static_cast<unsigned long>(record->formatVersion),
+                      static_cast<unsigned long>(moduleSyncWord), static_cast<unsigned long>(moduleFormatVersion));
         error = "'" + modulePath + "' has a module record the host would refuse: " + text;
         return false;
     }

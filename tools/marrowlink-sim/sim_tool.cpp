@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int interfaceVersion = 2;
 const char *const outOfMemory = "the scene is too large for the memory available";
 
 int refuse(std::FILE *out, std::FILE *err, const Options &options, const Failure &failure) {
@@ -109,7 +108,7 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     ReportBefore before = takeBefore(host);
     host.activate();
     host.clearRecords();
-    int result = server->activation(interfaceVersion, host.lookup(), host.genericRecord());
+    int result = server->activation(layoutGenericVersion, host.lookup(), host.genericRecord());
     recordOutcome(report, world, options, before, result);
     run.ran = true;
 

@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "options.h"
+#include "ui/weight_map_command.h"
 #include "world.h"
 
-// The options form's controls the user ticks.
-constexpr std::uint32_t controlAdjust = 0x8001, controlOnly = 0x8002, controlNormalize = 0x8003;
+// The options form's controls the user ticks, as the module names them.
+constexpr std::uint32_t controlAdjust = controlAdjustBoneSettings, controlOnly = controlUseWeightMapOnly,
+                        controlNormalize = controlWeightNormalization;
 
 // Sets up the form and panel services with a user who answers as the options
 // say: every confirmation, the options form (ticked, confirmed or dismissed)

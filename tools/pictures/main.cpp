@@ -31,7 +31,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "marrowlink-pictures: no font in this build; text shows as boxes\n");
 
     // A first use that answers the form, so that the second shows the answers preset.
-    panels.formUsers.push_back({.result = 1, .aboutPresses = 0, .values = {{0x8001, 1}, {0x8002, 1}}, .noAddress = {}});
+    panels.formUsers.push_back({.result = formPostConfirmed,
+                                .aboutPresses = 0,
+                                .values = {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 1}},
+                                .noAddress = {}});
     runWeightMapCommand(host.genericRecord(), host.lookup());
     // The second use: About is pressed while the form is up, then the form is cancelled.
     panels.renderForms = true;
