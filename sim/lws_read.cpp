@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "sim/lws_words.h"
@@ -105,6 +106,24 @@ constexpr BoneKeywordName boneKeywords[] = {
     {stBoneWeightMapOnly, lwsBoneWeightMapOnly},
     {stBoneNormalization, lwsBoneNormalization},
 };
+
+// A statement starts with a keyword: a capital letter, then letters, digits,
+// '_' or '/' (Pre/PostBehavior), up to a blank or the line's end. Comments
+// ("// ...") count as statements too; anything else is no statement.
+bool isStatement(std::string_view trimmed) {
+    if (trimmed.compare(0, 2, "//") == 0)
+        return true;
+    if (trimmed.empty() || trimmed[0] < 'A' || trimmed[0] > 'Z')
+        return false;
+    for (char c : trimmed) {
+        if (isBlank(c))
+            return true;
+        bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '/';
+        if (!word)
+            return false;
+    }
+    return true;
+}
 
 // ---- the reader ----
 
@@ -600,6 +619,11 @@ struct Reader {
             }
             if (isNumericLine(trimmed))
                 continue;  // data of a statement we do not read
+            if (!isStatement(trimmed)) {
+                if (scene.skippedLines++ == 0)
+                    scene.firstSkippedLine = line;
+                continue;
+            }
             wordsOf(text, words, 1);
             if (!statement(line))
                 return false;

@@ -9,7 +9,8 @@
 // whole file is read), the bone settings the commands touch, pivot rotations
 // and the motion channels that give the pose at the scene's current frame.
 // Blocks and plug-in bodies are read past as a whole; unknown keywords are
-// skipped.
+// read past too. A line that is no statement at all (no keyword, no numbers,
+// no comment: garbage) is skipped and counted.
 //
 // The file's text is held once, as read; a line is where it starts in that
 // text, four bytes a line, and the lines and words the reader looks at are
@@ -17,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -148,6 +150,8 @@ struct LwsScene {
     int currentObject = -1;         // CurrentObject: ordinal among the objects; -1 when absent
     std::vector<LwsItem> items;     // in file order
     std::vector<std::string> notes; // things read by assumption (a missing BoneActive, ...)
+    int skippedLines = 0;           // lines outside blocks and plug-ins that are no statement
+    int firstSkippedLine = -1;      // the first of them
     std::string dominantEnd = "\n"; // the line end most lines use
     std::unordered_map<std::uint32_t, int> byNumber;  // item number -> index into items
     std::vector<LwsKey> keys;       // the channels' keys, each channel's together
@@ -187,10 +191,15 @@ bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool
 // naming the bone, when a changed value cannot be written exactly: the
 // message names the first few and counts the rest, and refused, when given,
 // gets every one. changedLines and addedLines, when given, count the lines
-// rewritten and added.
+// rewritten and added; edits, when given, holds them (a diff of the scene is
+// made from it).
+struct LwsEdits {
+    std::map<int, std::string> replaced;                // line -> its new text, where it differs
+    std::map<int, std::vector<std::string>> inserted;   // line -> the lines added after it
+};
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
                    std::string &error, int *changedLines = nullptr, int *addedLines = nullptr,
-                   std::vector<std::string> *refused = nullptr);
+                   std::vector<std::string> *refused = nullptr, LwsEdits *edits = nullptr);
 
 // How many values a refusal's message names before it counts the rest.
 constexpr std::size_t refusalsNamed = 3;

@@ -118,7 +118,8 @@ bool holdsLineEnd(const std::string &text) { return text.find_first_of("\r\n") !
 }  // namespace
 
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
-                   std::string &error, int *changedLines, int *addedLines, std::vector<std::string> *refusedAll) {
+                   std::string &error, int *changedLines, int *addedLines, std::vector<std::string> *refusedAll,
+                   LwsEdits *edits) {
     Patch patch{scene, {}, {}};
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
@@ -237,6 +238,13 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
         *addedLines = 0;
         for (const auto &[line, added] : patch.inserted)
             *addedLines += static_cast<int>(added.size());
+    }
+    if (edits != nullptr) {
+        edits->replaced.clear();
+        for (const auto &[line, text] : patch.replaced)
+            if (text != scene.lines[static_cast<std::size_t>(line)].text)
+                edits->replaced.emplace(line, text);
+        edits->inserted = patch.inserted;
     }
     return true;
 }

@@ -328,6 +328,9 @@ TEST(MarrowlinkSimOutput, MessagesSayWhatToDoNext) {
         {"two commands", {"activate", "deactivate"}, 2,
          "'deactivate' is a command, and a run does one command: run marrowlink-sim once for 'activate' and once "
          "for 'deactivate'"},
+        {"a second command among several scenes", {"activate", dir / "rig.lws", "deactivate", dir / "rig.lws"}, 2,
+         "'deactivate' is a command, and a run does one command: run marrowlink-sim once for 'activate' and once "
+         "for 'deactivate'"},
         {"a command with --list", {"activate", "--list"}, 2,
          "--list shows a scene's items and runs no command: leave out 'activate' to list, or leave out --list to run "
          "the command"},

@@ -156,10 +156,11 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
     EXPECT_EQ(run.status, 0);
     for (const char *part : {"--select", "--all-objects", "--yes", "--no", "--adjust", "--only", "--normalize",
                              "--cancel", "--about", "--about-png", "--form-png", "--json", "--write", "--in-place",
-                             "--module", "Exit status", "Examples:", "marrowlink-sim rest --select Body/Hips", "--version",
+                             "--module", "--quiet", "--diff", "--strict", "--list --tree", "--version", "Exit status",
+                             "Examples (from the repository's folder):", "marrowlink-sim rest --select Body/Hips",
                              // The rules of writing, and the exit status that says the same.
-                             "\"-\" reads\nthe scene from standard input", "\"--write -\" writes the scene to standard output",
-                             "when one cannot\n  be made, none is written", "5 an output cannot be written:\nnothing was written",
+                             "\"-\" reads the scene from standard input", "\"--write -\" writes the scene to standard output",
+                             "when one cannot\n  be made, none is written", "5  an output cannot be written: nothing was written",
                              "--content", "--allow-missing-maps", "check SCENE.lws"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }

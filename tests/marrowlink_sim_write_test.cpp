@@ -337,22 +337,25 @@ TEST(MarrowlinkSimWrite, WhenOneOutputCannotBeWrittenNoneIs) {
         const char *name;
         std::vector<std::string> args;
         std::string message;
+        int status;
     };
     const Case cases[] = {
         {"the scene fails, the picture would not",
          {"weightmap", rig, "--write", dir / "no/such/out.lws", "--form-png", dir / "form.png"},
-         "cannot create a temporary file in '" + (dir / "no/such") + "'"},
+         "cannot create a temporary file in '" + (dir / "no/such") + "'", 5},
         {"the picture fails, the scene would not",
          {"weightmap", rig, "--write", dir / "out.lws", "--about-png", dir / "no/such/about.png"},
-         "cannot create a temporary file in '" + (dir / "no/such") + "'"},
+         "cannot create a temporary file in '" + (dir / "no/such") + "'", 5},
+        // The form is not shown because the module refuses the selection,
+        // which has a status of its own.
         {"a picture of a form never shown",
          {"weightmap", rig, "--select", "Light", "--write", dir / "out.lws", "--form-png", dir / "form.png"},
-         (dir / "form.png") + ": the command showed no options form"},
+         "the module refused the command: Marrowlink Error: At least one object or bone must be selected", 6},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         ToolRun run = tool(row.args);
-        EXPECT_EQ(run.status, 5) << run.err;
+        EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_TRUE(has(run.err, row.message)) << run.err;
         EXPECT_TRUE(has(run.err, "nothing written")) << run.err;
         EXPECT_FALSE(has(run.out, "Picture ")) << run.out;

@@ -67,24 +67,35 @@ Json moduleJson(const LoadedModule &module) {
             {"startupResult", module.startupResult}};
 }
 
+// Every text was made valid UTF-8 above; replace only keeps a mistake there
+// from throwing.
+std::string dumped(const Json &document) { return document.dump(2, ' ', false, Json::error_handler_t::replace); }
+
 void print(std::FILE *out, const Json &document) {
-    // Every text was made valid UTF-8 above; replace only keeps a mistake
-    // there from throwing.
-    std::string textOut = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string textOut = dumped(document);
     textOut += '\n';
     std::fputs(textOut.c_str(), out);
 }
 
-}  // namespace
+Json failureDocument(const Failure &failure) {
+    return {{"error", text(failure.message)}, {"exitStatus", failure.status}};
+}
 
-void printJson(std::FILE *out, const Report &report) {
+// The report's fields after those document already holds (the schema
+// version of a document of its own; nothing for an entry of several scenes).
+Json reportDocument(const Report &report, Json document) {
     NameEncoding names = report.encoding;
-    Json document = ::document();
-    document["scene"] = {{"file", text(report.scene)},      {"version", report.version},
+    document["scene"] = {{"file", text(report.scene)},
+                         {"version", report.version},
                          {"nameEncoding", encodingName(names)},
-                         {"objects", report.objects},        {"bones", report.bones},
-                         {"lights", report.lights},          {"cameras", report.cameras},
-                         {"notes", texts(report.notes, names)}};
+                         {"objects", report.objects},
+                         {"bones", report.bones},
+                         {"lights", report.lights},
+                         {"cameras", report.cameras},
+                         {"notes", texts(report.notes, names)},
+                         {"skippedLines", report.skippedLines},
+                         {"firstSkippedLine", report.firstSkippedLine >= 0 ? Json(report.firstSkippedLine + 1)
+                                                                           : Json(nullptr)}};
     document["module"] = text(report.modulePath);
     document["command"] = {{"server", text(report.server)}, {"label", text(report.label)}};
     document["selectionBefore"] = texts(report.selectionBefore, names);
@@ -152,14 +163,38 @@ void printJson(std::FILE *out, const Report &report) {
                                {"changedLines", report.changedLines},
                                {"addedLines", report.addedLines},
                                {"unchanged", report.unchanged}};
-    print(out, document);
+    if (report.diffAsked)
+        document["diff"] = text(report.diff, names);
+    document["bonesChanged"] = report.bonesChanged;
+    document["exitStatus"] = report.exitStatus;
+    if (!report.error.empty())
+        document["error"] = text(report.error);
+    return document;
 }
 
+}  // namespace
+
+void printJson(std::FILE *out, const Report &report) { print(out, reportDocument(report, document())); }
+
 void printJsonFailure(std::FILE *out, const Failure &failure) {
-    Json document = ::document();
-    document["error"] = text(failure.message);
-    document["exitStatus"] = failure.status;
-    print(out, document);
+    Json whole = document();
+    whole.update(failureDocument(failure));
+    print(out, whole);
+}
+
+void printJsonScene(std::FILE *out, bool first, const std::string &scene, const Report *report,
+                    const Failure &failure) {
+    Json entry = report != nullptr ? reportDocument(*report, Json::object()) : failureDocument(failure);
+    if (report == nullptr)
+        entry["scene"] = {{"file", text(scene)}};
+    // Each entry is printed as it is done, two levels in.
+    std::string textOut = dumped(entry), indented = first ? "\n    " : ",\n    ";
+    for (char c : textOut) {
+        indented += c;
+        if (c == '\n')
+            indented += "    ";
+    }
+    std::fputs(indented.c_str(), out);
 }
 
 void printListJson(std::FILE *out, const World *world, const LoadedModule *module) {
@@ -215,3 +250,10 @@ void printVersionJson(std::FILE *out, const LoadedModule *module, const std::str
         document["module"] = {{"error", text(moduleError)}};
     print(out, document);
 }
+
+// The schema version first, as in every document.
+void beginJsonScenes(std::FILE *out) {
+    std::fprintf(out, "{\n  \"schemaVersion\": %d,\n  \"scenes\": [", jsonSchemaVersion);
+}
+
+void endJsonScenes(std::FILE *out, int status) { std::fprintf(out, "\n  ],\n  \"exitStatus\": %d\n}\n", status); }

@@ -29,3 +29,13 @@ void printVersionJson(std::FILE *out, const LoadedModule *module, const std::str
 // they are not UTF-8: JSON gets the same UTF-8 the terminal shows.
 nlohmann::ordered_json jsonText(const std::string &value);
 nlohmann::ordered_json jsonTexts(const std::vector<std::string> &values);
+
+// Several scenes, one document printed scene by scene as each is done:
+// {"schemaVersion", "scenes": [entry, ...], "exitStatus": the highest status}.
+// An entry is the report of the scene (its fields as printJson spells them),
+// or {"error", "exitStatus", "scene": {"file"}} for a scene the command did
+// not run on.
+void beginJsonScenes(std::FILE *out);
+void printJsonScene(std::FILE *out, bool first, const std::string &scene, const Report *report,
+                    const Failure &failure);
+void endJsonScenes(std::FILE *out, int status);

@@ -4,18 +4,19 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
 const char *const helpText = R"(marrowlink-sim: run a command of the built Marrowlink module on a scene, in the
 Layout simulator, and show what it did.
 
 Usage:
-  marrowlink-sim COMMAND [SCENE.lws] [options]
+  marrowlink-sim COMMAND [SCENE.lws ...] [options]
   marrowlink-sim check SCENE.lws... [--content DIR] [--json]
-                                           every bone against its mesh's weight maps
-  marrowlink-sim --list [SCENE.lws]        the scene's items, as the simulator holds them
-  marrowlink-sim --servers                 the module's server table
-  marrowlink-sim --version                 the tool's and the module's versions
+                                              every bone against its mesh's weight maps
+  marrowlink-sim --list [--tree] [SCENE.lws]  the scene's items, as the simulator holds them
+  marrowlink-sim --servers                    the module's server table
+  marrowlink-sim --version                    the tool's and the module's versions
 
 The module (build/<preset>/Marrowlink.p) is loaded the way Layout loads it:
 the library is opened, `_mod_descrip` is looked up, its startup function is
@@ -36,10 +37,17 @@ a weight map (WGHT) of that name; bones with weight-map-only on whose map is
 missing (they deform nothing); the maps no bone names; objects whose file was
 not found. One table per object, objects with problems first.
 
-SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8; "-" reads
-the scene from standard input. Without one the bundled sample rig is used: a
-body with bone chains, a sword held by a hand bone, a lantern parented to a
-light, two lights and a camera.
+SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8, of at
+most 1 GiB; "-" reads the scene from standard input. Without one the bundled
+sample rig is used: a body with bone chains, a sword held by a hand bone, a
+lantern parented to a light, two lights and a camera. An empty name is an
+error, not the sample rig.
+
+Several scenes: the command runs on each in turn, as if Layout had loaded each
+one alone (a new simulator, and the module loaded afresh, so the options form
+starts unticked). Each scene gets one summary line, and the run exits with the
+highest exit status of its scenes; --json gives one document with an entry
+per scene. --write and the pictures take one scene.
 
 Selection (what is selected when the command starts):
   -s, --select NAME    select an item; repeat for several, first selected first.
@@ -64,9 +72,19 @@ Answers (the simulator plays the user):
 Output:
   --json               the same report as JSON, for scripts (with --list,
                        --servers and --version too); "schemaVersion" first
+  --quiet              one summary line per scene instead of the report
   (default)            the command lines sent (numbered), the messages shown, the
                        result code, the bones in scope before -> after (the
-                       settings the command touches) and the selection after
+                       settings the command touches) and the selection after;
+                       with several scenes, the summary lines
+  --list --tree        the scene's hierarchy as an indented tree: objects, their
+                       bones, items parented to bones, lights and cameras, each
+                       bone with its flags and weight-map name
+
+Reading:
+  --strict             refuse a scene (exit 3) with lines the reader skips: lines
+                       outside blocks and plug-in data that are no statement.
+                       Without it the report counts them ("Skipped")
 
 Names: a scene whose names are all UTF-8 is read as UTF-8, any other as
 Windows-1252; both outputs show names in UTF-8. The text report shows a
@@ -81,8 +99,11 @@ Batch (offline) use:
                        key at that frame, or one key); otherwise nothing is written.
                        "--write -" writes the scene to standard output, and the
                        report then goes to standard error
-  --in-place           write the changes back into SCENE.lws itself; if the file
-                       changes while the command runs, nothing is written
+  --in-place           write the changes back into each SCENE.lws itself; if the
+                       file changes while the command runs, nothing is written
+  --diff               print the unified diff of what --write would change in the
+                       scene file (its own lines; `patch` applies it), and write
+                       nothing; no output when nothing would change
 
   How files are written (the scene and the pictures alike): each goes to a
   temporary file in its target's folder, which then replaces the target by a
@@ -112,22 +133,36 @@ Other:
   --version            the tool's version and the loaded module's
   -h, --help           this text
 
-Exit status: 0 the command ran (its result code is in the report; every write
-asked for is done), 2 bad options, unknown command, a selection not in the
-scene or an output that is the scene read or another output, 3 the scene
-cannot be read, 4 the module cannot be loaded, 5 an output cannot be written:
-nothing was written (in the rare case of a rename refused after others were
-done, the message and the report list exactly the files written), 6 the
-write was refused because it would point bones at weight maps their meshes do
-not have (nothing was written), 8 check found a problem.
+Exit status:
+  0  the command ran and the module accepted it (every write asked for is done);
+     a confirmation answered --no or a form dismissed with --cancel is still 0
+  1  an unexpected error inside the tool
+  2  bad options, unknown command, a selection not in the scene, an empty scene
+     name, or an output that is the scene read or another output
+  3  the scene cannot be read: not there, a folder or device, not a scene, larger
+     than 1 GiB or than the memory available, or lines skipped with --strict
+  4  the module cannot be loaded, or has no such server
+  5  an output cannot be written: nothing was written (in the rare case of a
+     rename refused after others were done, the message and the report list
+     exactly the files written)
+  6  refused, nothing written: the module refused the command (it showed an
+     error, such as the selection message, or returned a result other than 0),
+     or the write would point bones at weight maps their meshes do not have
+  7  standard output cannot be written (a full disk): the report is lost
+  8  check found a problem
+  With several scenes: the highest of the scenes' statuses.
+  Every status but 0 comes with its reason on standard error.
 
-Examples:
+Examples (from the repository's folder):
   marrowlink-sim activate --select Body
   marrowlink-sim rest --select Body/Hips --select Body/Spine --yes
+  marrowlink-sim --list --tree
+  marrowlink-sim weightmap tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --all-objects --diff
+  marrowlink-sim deactivate tests/scenes/*/*.lws --all-objects --quiet
   marrowlink-sim rest tests/scenes/lightwave3D-MCP/WeightTest_rig.lws --select WeightTest --write rested.lws
   for f in tests/scenes/*/*.lws; do marrowlink-sim weightmap "$f" --all-objects --write "${f##*/}"; done
   marrowlink-sim activate - --all-objects --write - < tests/scenes/lightwave3D-MCP/WeightTest_rig.lws > activated.lws
-  marrowlink-sim check tests/scenes/*/*.lws --json
+  marrowlink-sim check tests/scenes/*/*.lws --content tests/scenes --json
 )";
 
 std::string lower(std::string text) {
@@ -176,6 +211,10 @@ enum : int {
     optionModule,
     optionList,
     optionServers,
+    optionQuiet,
+    optionStrict,
+    optionDiff,
+    optionTree,
     optionVersion,
     optionContent,
     optionAllowMissingMaps,
@@ -200,6 +239,10 @@ constexpr option longOptions[] = {
     {"help", no_argument, nullptr, optionHelp},
     {"list", no_argument, nullptr, optionList},
     {"servers", no_argument, nullptr, optionServers},
+    {"quiet", no_argument, nullptr, optionQuiet},
+    {"strict", no_argument, nullptr, optionStrict},
+    {"diff", no_argument, nullptr, optionDiff},
+    {"tree", no_argument, nullptr, optionTree},
     {"version", no_argument, nullptr, optionVersion},
     {"content", required_argument, nullptr, optionContent},
     {"allow-missing-maps", no_argument, nullptr, optionAllowMissingMaps},
@@ -221,7 +264,16 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     };
     if (options.help || options.version)
         return true;
-    if (options.listItems || options.listServers) {
+    // An empty argument is a mistake in a script (an unset variable), not a
+    // request for the bundled rig.
+    bool listing = options.listItems || options.listServers;
+    for (std::size_t k = listing ? 0 : 1; k < positional.size(); ++k)
+        if (positional[k].empty())
+            return usage("a scene file name is empty (argument " + std::to_string(k + 1) +
+                         "); without one the bundled sample rig is used");
+    if (options.tree && !options.listItems)
+        return usage("--tree draws the scene for --list");
+    if (listing) {
         const char *option = options.listItems ? "--list" : "--servers";
         if (!positional.empty() && isCommandName(positional[0]) && !fileExists(positional[0]))
             return usage(std::string(option) + " shows " +
@@ -243,22 +295,33 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
             return usage("check needs at least one scene file");
         if (options.inPlace || !options.writePath.empty() || !options.selections.empty() || options.allObjects ||
             options.allowMissingMaps || !options.formOptions.empty() || options.answer >= 0 ||
-            !options.modulePath.empty())
+            !options.modulePath.empty() || options.quiet || options.strict || options.diff)
             return usage("check reads scenes and object files only: it takes --content and --json");
         return true;
     }
-    // A second command where a scene goes: say so, rather than that no
-    // such file opens.
+    // A second command where a scene goes, wherever it stands among the
+    // scenes: say so, rather than that no such file opens.
     for (std::size_t k = 1; k < positional.size(); ++k)
         if (isCommandName(positional[k]) && !fileExists(positional[k]))
             return usage("'" + positional[k] + "' is a command, and a run does one command: run marrowlink-sim " +
                          "once for '" + positional[0] + "' and once for '" + positional[k] + "'");
-    if (positional.size() > 2)
-        return usage("too many arguments: '" + positional[2] + "'");
     options.command = positional[0];
-    if (positional.size() == 2)
-        options.scenePath = positional[1];
-
+    options.scenePaths.assign(positional.begin() + 1, positional.end());
+    if (!options.scenePaths.empty())
+        options.scenePath = options.scenePaths.front();
+    if (options.severalScenes() && !options.writePath.empty())
+        return usage("--write saves one scene; with several scenes use --in-place or one run per scene");
+    if (options.severalScenes() && (!options.formPng.empty() || !options.aboutPng.empty()))
+        return usage(std::string(!options.formPng.empty() ? "--form-png" : "--about-png") +
+                     " saves one picture; with several scenes give one scene a run");
+    if (options.diff && (options.inPlace || !options.writePath.empty() || !options.formPng.empty() ||
+                         !options.aboutPng.empty()))
+        return usage("--diff writes nothing, so it goes with none of --write, --in-place, --form-png, --about-png");
+    if (options.diff && options.scenePath.empty())
+        return usage("--diff needs a scene file; the bundled sample rig has none");
+    if (options.quiet && (options.json || options.diff))
+        return usage(std::string("--quiet shortens the text report; ") +
+                     (options.json ? "--json" : "--diff") + " prints none");
     if (options.allObjects && !options.selections.empty())
         return usage("--all-objects and --select together");
     if (options.inPlace && !options.writePath.empty())
@@ -266,7 +329,10 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if ((options.inPlace || !options.writePath.empty()) && options.scenePath.empty())
         return usage(std::string(options.inPlace ? "--in-place" : "--write") +
                      " needs a scene file; the bundled sample rig has none");
-    if (options.inPlace && options.scenePath == "-")
+    auto fromStandardInput = std::count(options.scenePaths.begin(), options.scenePaths.end(), "-");
+    if (fromStandardInput > 1)
+        return usage("standard input (\"-\") can be read once a run");
+    if (options.inPlace && fromStandardInput > 0)
         return usage("--in-place needs a scene file; standard input cannot be written back (use --write)");
     if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
         lower(options.command) != "ozrin_marrowlink")
@@ -364,6 +430,10 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         case optionHelp: options.help = true; break;
         case optionList: options.listItems = true; break;
         case optionServers: options.listServers = true; break;
+        case optionQuiet: options.quiet = true; break;
+        case optionStrict: options.strict = true; break;
+        case optionDiff: options.diff = true; break;
+        case optionTree: options.tree = true; break;
         case optionVersion: options.version = true; break;
         case optionContent: value(options.contentDir); break;
         case optionAllowMissingMaps: options.allowMissingMaps = true; break;

@@ -9,7 +9,8 @@
 
 struct Options {
     std::string command;
-    std::string scenePath;
+    std::string scenePath;          // the scene of this run; empty for the bundled sample rig
+    std::vector<std::string> scenePaths;  // every scene given, in order: one run each
     std::vector<std::string> selections;
     bool allObjects = false;
     int answer = -1;                // -1: not given (yes)
@@ -18,6 +19,10 @@ struct Options {
     std::string writePath;
     bool inPlace = false;
     bool json = false;
+    bool quiet = false;             // one summary line per scene instead of the report
+    bool strict = false;            // a line the reader skips makes the scene unreadable
+    bool diff = false;              // the unified diff of what --write would change, nothing written
+    bool tree = false;              // --list as the scene's hierarchy
     std::string modulePath;
     bool help = false, listItems = false, listServers = false, version = false;
     std::vector<std::string> formOptions;  // the form options given, as typed
@@ -25,6 +30,7 @@ struct Options {
     bool allowMissingMaps = false;  // write a weightmap run the weight-map guard would refuse
     std::vector<std::string> checkScenes;  // check: every scene named
 
+    bool severalScenes() const { return scenePaths.size() > 1; }
     // The file the changed scene goes to: the scene itself with --in-place,
     // the --write file, or none.
     const std::string &target() const { return inPlace ? scenePath : writePath; }

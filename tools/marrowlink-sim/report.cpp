@@ -82,6 +82,8 @@ Report startReport(const World &world, const LoadedModule &module, const LoadedS
         report.scene = world.sceneName;
         report.version = world.scene.version;
         report.notes = world.scene.notes;
+        report.skippedLines = world.scene.skippedLines;
+        report.firstSkippedLine = world.scene.firstSkippedLine;
     } else {
         report.scene = "bundled sample rig";
     }
@@ -132,7 +134,9 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
             continue;
         bool inScope = before.rank[i] >= 0;
         BoneState after = stateOf(item);
-        if (!inScope && sameState(before.states[i], after))
+        bool changed = !sameState(before.states[i], after);
+        report.bonesChanged += changed ? 1 : 0;
+        if (!inScope && !changed)
             continue;
         report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i],
                                    runtimeIdText(host, static_cast<int>(i)), inScope,

@@ -48,6 +48,8 @@ struct Report {
     int version = 0;
     int objects = 0, bones = 0, lights = 0, cameras = 0;
     std::vector<std::string> notes;
+    int skippedLines = 0;           // lines of the file the reader skipped as no statement
+    int firstSkippedLine = -1;      // the first of them, counted from 0
     std::string modulePath;
     std::string server, label;
     std::vector<std::string> selectionBefore, selectionAfter;
@@ -75,6 +77,11 @@ struct Report {
     RigMapGuard guard;
     bool refused = false;           // a write was asked for and the guard stopped it
     bool allowed = false;           // it would have, but for --allow-missing-maps
+    bool diffAsked = false;         // --diff: diff holds what --write would change
+    std::string diff;
+    int bonesChanged = 0;           // bones whose state differs after the command
+    int exitStatus = 0;             // the run's exit status for this scene
+    std::string error;              // why it is not 0: the refusal, the write error
 };
 
 // What stood before the command ran: the bones in scope, in the order the

@@ -1,7 +1,13 @@
-// marrowlink-sim, the run: read the options, build the scene in the
-// simulator, load the module, select, play the user, run the command through
-// its activation function, save what was asked for, and report.
+// marrowlink-sim, the run: read the options; for each scene build it in the
+// simulator, load the module afresh, select, play the user, run the command
+// through its activation function, save what was asked for; and report.
 #include "sim_tool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "json_output.h"
 #include "module_loader.h"
@@ -9,6 +15,7 @@
 #include "outputs.h"
 #include "report.h"
 #include "rig_report.h"
+#include "scene_diff.h"
 #include "selection.h"
 #include "servers.h"
 #include "simulated_user.h"
@@ -18,6 +25,8 @@
 #include "world.h"
 
 namespace {
+
+const char *const outOfMemory = "the scene is too large for the memory available";
 
 int refuse(std::FILE *out, std::FILE *err, const Options &options, const Failure &failure) {
     std::fprintf(err, "marrowlink-sim: %s\n", terminalText(failure.message).c_str());
@@ -51,19 +60,108 @@ int printVersions(std::FILE *out, std::FILE *err, const Options &options) {
     return exitDone;
 }
 
-void printReport(std::FILE *out, const Options &options, const Report &report) {
-    if (options.json)
-        printJson(out, report);
-    else
-        printText(out, report);
+// What the command's run on one scene came to.
+struct SceneRun {
+    Failure failure;                // status 0 when all went well
+    bool ran = false;               // the command ran: the report holds what it did
+    Report report;
+};
+
+// The module said no: it showed an error (the selection message) or returned
+// a result other than 0. A question the user answered no, or a form the user
+// dismissed, is no refusal.
+std::string refusalOf(const Report &report) {
+    for (const SimMessage &message : report.messages)
+        if (message.kind == "error")
+            return "the module refused the command: " + message.text +
+                   (message.text2 != "(null)" && !message.text2.empty() ? " / " + message.text2 : "");
+    if (report.result != 0)
+        return "the command returned result " + std::to_string(report.result);
+    return "";
 }
 
-}  // namespace
+// One scene, from nothing: its own simulator, and the module loaded for it
+// alone, so that what the module keeps between commands (the options form's
+// answers) starts as Layout starts it. Nothing carries over from a scene run
+// before it.
+void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) {
+    Failure &failure = run.failure;
+    if (!checkOutputs(options, failure))
+        return;
+    World world;
+    if (!buildWorld(world, options, failure))
+        return;
+    LoadedModule module;
+    std::string error;
+    if (!module.load(modulePathOf(options), error)) {
+        failure = {exitModule, error};
+        return;
+    }
+    const LoadedServer *server = commandServer(module, options.command, failure);
+    if (server == nullptr || !chooseSelection(world, options, failure))
+        return;
+    scriptUser(world, options);
 
-int runSimTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
-    Options options;
+    SimHost &host = world.host;
+    Report &report = run.report;
+    report = startReport(world, module, *server);
+    ReportBefore before = takeBefore(host);
+    host.activate();
+    host.clearRecords();
+    int result = server->activation(layoutGenericVersion, host.lookup(), host.genericRecord());
+    recordOutcome(report, world, options, before, result);
+    run.ran = true;
+
+    // A refused command changed nothing, and nothing is written for it.
+    bool writes = !options.target().empty() || !options.formPng.empty() || !options.aboutPng.empty();
+    if (std::string refusal = refusalOf(report); !refusal.empty())
+        failure = {exitRefused, refusal + (writes ? "; nothing written" : "")};
+    else if (!guardWeightMapRun(world, options, server->name, report, failure))
+        report.writeError = failure.message;
+    else if (options.diff) {
+        report.diffAsked = true;
+        if (!sceneDiff(world, options.scenePath, report.diff, error))
+            failure = {exitWrite, world.sceneName + ": " + error};
+    } else if (!saveOutputs(world, options, standardOutput, report, failure)) {
+        report.writeError = failure.message;
+    }
+    report.exitStatus = failure.status;
+    report.error = failure.message;
+}
+
+// --list and --servers: the scene's items (a table or a tree) and the module's
+// server table; no command runs. With --json, one document of both (its items
+// name their parents, so --tree draws nothing more there).
+int listing(std::FILE *out, std::FILE *err, const Options &options) {
     Failure failure;
-    bool parsed = parseOptions(argc, argv, options, failure);
+    World world;
+    if (options.listItems) {
+        if (!buildWorld(world, options, failure))
+            return refuse(out, err, options, failure);
+        if (options.json && !options.listServers)
+            printListJson(out, &world, nullptr);
+        else if (options.tree && !options.json)
+            listTree(out, world);
+        else if (!options.json)
+            listItems(out, world);
+        if (!options.listServers)
+            return exitDone;
+    }
+    LoadedModule module;
+    std::string error;
+    if (!module.load(modulePathOf(options), error))
+        return refuse(out, err, options, {exitModule, error});
+    if (options.json)
+        printListJson(out, options.listItems ? &world : nullptr, &module);
+    else
+        printServers(out, module);
+    return exitDone;
+}
+
+int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
+    Options options;
+    Failure mistake;
+    bool parsed = parseOptions(argc, argv, options, mistake);
     if (parsed && options.help) {
         std::fputs(helpText, standardOutput);
         return exitDone;
@@ -72,61 +170,93 @@ int runSimTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err)
     // everything else go to standard error.
     std::FILE *out = writesToStandardOutput(options) ? err : standardOutput;
     if (!parsed)
-        return refuse(out, err, options, failure);
+        return refuse(out, err, options, mistake);
     if (options.version)
         return printVersions(out, err, options);
     if (options.command == "check")
         return runRigCheck(options.checkScenes, options.contentDir, options.json, out, err);
-    // Everything that can be refused is refused before the command runs.
-    if (!checkOutputs(options, failure))
-        return refuse(out, err, options, failure);
+    if (options.listItems || options.listServers)
+        return listing(out, err, options);
 
-    World world;
-    if (!buildWorld(world, options, failure))
-        return refuse(out, err, options, failure);
-    if (options.listItems && !options.listServers) {
-        if (options.json)
-            printListJson(out, &world, nullptr);
-        else
-            listItems(out, world);
-        return exitDone;
-    }
-
-    LoadedModule module;
-    std::string error;
-    if (!module.load(modulePathOf(options), error))
-        return refuse(out, err, options, {exitModule, error});
-    if (options.listServers) {
-        if (options.json) {
-            printListJson(out, options.listItems ? &world : nullptr, &module);
-        } else {
-            if (options.listItems)
-                listItems(out, world);
-            printServers(out, module);
+    // One run a scene; none given is the bundled sample rig.
+    std::vector<std::string> scenes = options.scenePaths;
+    if (scenes.empty())
+        scenes.emplace_back();
+    bool several = scenes.size() > 1;
+    bool summaries = options.quiet || (several && !options.json && !options.diff);
+    if (options.json && several)
+        beginJsonScenes(out);
+    int worst = exitDone, done = 0;
+    for (std::size_t k = 0; k < scenes.size(); ++k) {
+        Options one = options;
+        one.scenePath = scenes[k];
+        SceneRun run;
+        try {
+            runScene(one, standardOutput, run);
+        } catch (const std::bad_alloc &) {
+            run = SceneRun{};
+            run.failure = {exitScene, (scenes[k].empty() ? std::string() : scenes[k] + ": ") + outOfMemory};
         }
-        return exitDone;
+        const Failure &failure = run.failure;
+        worst = std::max(worst, failure.status);
+        done += failure.status == exitDone ? 1 : 0;
+        if (options.json && several)
+            printJsonScene(out, k == 0, scenes[k], run.ran ? &run.report : nullptr, failure);
+        else if (options.json && run.ran)
+            printJson(out, run.report);
+        else if (options.json)
+            printJsonFailure(out, failure);
+        else if (summaries)
+            printSummary(out, scenes[k], failure.status, run.ran ? &run.report : nullptr);
+        else if (options.diff)
+            std::fputs(run.report.diff.c_str(), out);
+        else if (run.ran)
+            printText(out, run.report);
+        // The reason after the report, on standard error, naming the scene
+        // when there are several.
+        if (failure.status != exitDone) {
+            std::fflush(out);
+            bool named = !several || failure.message.find(scenes[k]) != std::string::npos;
+            std::fprintf(err, "marrowlink-sim: %s\n",
+                         terminalText((named ? std::string() : scenes[k] + ": ") + failure.message).c_str());
+        }
     }
-    const LoadedServer *server = commandServer(module, options.command, failure);
-    if (server == nullptr || !chooseSelection(world, options, failure))
-        return refuse(out, err, options, failure);
-    scriptUser(world, options);
+    if (options.json && several)
+        endJsonScenes(out, worst);
+    else if (summaries && several)
+        std::fprintf(out, "%zu scenes: %d done, %zu failed; exit status %d\n", scenes.size(), done,
+                     scenes.size() - static_cast<std::size_t>(done), worst);
+    return worst;
+}
 
-    SimHost &host = world.host;
-    Report report = startReport(world, module, *server);
-    ReportBefore before = takeBefore(host);
-    host.activate();
-    host.clearRecords();
-    int result = server->activation(layoutGenericVersion, host.lookup(), host.genericRecord());
-    recordOutcome(report, world, options, before, result);
+// Standard output that cannot be written (a full disk, a closed descriptor)
+// loses the report: that is a failure a script must see.
+int checkedOutput(std::FILE *out, std::FILE *err, int status) {
+    errno = 0;
+    bool flushed = std::fflush(out) == 0;
+    if (flushed && !std::ferror(out))
+        return status;
+    std::fprintf(err, "marrowlink-sim: standard output cannot be written%s%s: the report is lost\n",
+                 errno != 0 ? ": " : "", errno != 0 ? std::strerror(errno) : "");
+    return std::max(status, static_cast<int>(exitOutput));
+}
 
-    if (!guardWeightMapRun(world, options, server->name, report, failure) ||
-        !saveOutputs(world, options, standardOutput, report, failure)) {
-        // The report of a run whose write was refused or could not be saved, then the reason.
-        report.writeError = failure.message;
-        printReport(out, options, report);
-        std::fprintf(err, "marrowlink-sim: %s\n", terminalText(failure.message).c_str());
-        return failure.status;
+}  // namespace
+
+int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
+    int status;
+    // The last resort: nothing thrown ends the tool without a message and a status.
+    try {
+        status = runTool(argc, argv, out, err);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(err, "marrowlink-sim: %s\n", outOfMemory);
+        status = exitScene;
+    } catch (const std::exception &error) {
+        std::fprintf(err, "marrowlink-sim: unexpected error: %s\n", error.what());
+        status = exitInternal;
+    } catch (...) {
+        std::fprintf(err, "marrowlink-sim: unexpected error\n");
+        status = exitInternal;
     }
-    printReport(out, options, report);
-    return exitDone;
+    return checkedOutput(out, err, status);
 }

@@ -95,11 +95,11 @@ std::string nameList(const std::vector<std::string> &names) {
     return text;
 }
 
+}  // namespace
+
 std::string plural(int count, const char *word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
-
-}  // namespace
 
 namespace {
 
@@ -195,6 +195,9 @@ void printText(std::FILE *out, const Report &report) {
     std::fprintf(out, ": %s, %s, %s, %s\n", plural(report.objects, "object").c_str(),
                  plural(report.bones, "bone").c_str(), plural(report.lights, "light").c_str(),
                  plural(report.cameras, "camera").c_str());
+    if (report.skippedLines > 0)
+        std::fprintf(out, "Skipped     %s that are not statements (the first: line %d)\n",
+                     plural(report.skippedLines, "line").c_str(), report.firstSkippedLine + 1);
     if (report.encoding != NameEncoding::utf8)
         std::fprintf(out, "Note        the names are not UTF-8: read as Windows-1252, shown in UTF-8\n");
     for (const std::string &note : report.notes)
@@ -267,21 +270,24 @@ void printText(std::FILE *out, const Report &report) {
                      plural(report.changedLines, "line").c_str(), plural(report.addedLines, "line").c_str());
 }
 
+std::string boneFlagsText(const SimItem &item, NameEncoding encoding) {
+    if (item.type != itemBone)
+        return "";
+    return std::string((item.flags & boneFlagActive) != 0 ? "active" : "inactive") +
+           ((item.flags & boneFlagWeightMapOnly) != 0 ? ", map only" : "") +
+           ((item.flags & boneFlagNormalization) != 0 ? ", normalize" : "") +
+           (item.weightMapName.empty() ? "" : ", map " + shownText(item.weightMapName, encoding));
+}
+
 void listItems(std::FILE *out, const World &world) {
     const SimHost &host = world.host;
     auto name = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
     std::vector<std::vector<std::string>> rows = {{"id", "run-time ID", "type", "item", "parent", "bone flags"}};
     for (std::size_t i = 0; i < host.items.size(); ++i) {
         const SimItem &item = host.items[i];
-        std::string flags;
-        if (item.type == itemBone)
-            flags = std::string((item.flags & boneFlagActive) != 0 ? "active" : "inactive") +
-                    ((item.flags & boneFlagWeightMapOnly) != 0 ? ", map only" : "") +
-                    ((item.flags & boneFlagNormalization) != 0 ? ", normalize" : "") +
-                    (item.weightMapName.empty() ? "" : ", map " + name(item.weightMapName));
         rows.push_back({"id:" + itemNumberText(world.numbers[i]), runtimeIdText(host, static_cast<int>(i)),
                         typeWord(item.type), name(host.pathOf(static_cast<int>(i))),
-                        item.parent >= 0 ? name(host.pathOf(item.parent)) : "-", flags});
+                        item.parent >= 0 ? name(host.pathOf(item.parent)) : "-", boneFlagsText(item, world.encoding)});
     }
     printTable(out, rows);
     std::vector<std::string> selected;

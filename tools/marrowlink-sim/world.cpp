@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -17,10 +18,30 @@
 
 namespace {
 
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes % (1u << 30) == 0)
+        return std::to_string(bytes >> 30) + " GiB";
+    return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+// False once the first bytes read show that the text is no scene: it starts
+// with "LWSC", after a UTF-8 byte order mark if any.
+bool startsAsScene(std::string_view content) {
+    auto startsWith = [&](std::string_view start) {
+        std::size_t n = std::min(start.size(), content.size());
+        return content.substr(0, n) == start.substr(0, n);
+    };
+    return startsWith("LWSC") || startsWith("\xef\xbb\xbfLWSC");
+}
+
 // Reads the whole file (standard input for "-"), a piece at a time into take,
 // and notes what it was; sizeHint is the file's size when it is a regular one.
+// take returns false, with error set, to stop the read. A folder or a device
+// is refused by what it is; a file or a pipe is read up to maxSceneBytes and
+// refused beyond, so that an endless or huge input ends with a message, never
+// with memory exhausted.
 bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
-               const std::function<void(std::size_t sizeHint, std::string_view piece)> &take) {
+               const std::function<bool(std::size_t sizeHint, std::string_view piece)> &take) {
     bool standardInput = path == "-";
     int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -28,46 +49,69 @@ bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
         return false;
     }
     struct stat status;
-    if (::fstat(fd, &status) == 0) {
-        stamp.regular = S_ISREG(status.st_mode);
-        stamp.device = static_cast<std::uint64_t>(status.st_dev);
-        stamp.inode = static_cast<std::uint64_t>(status.st_ino);
-        stamp.size = static_cast<std::uint64_t>(status.st_size);
-        stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-        stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
-    }
-    std::size_t sizeHint = stamp.regular && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    auto stop = [&](const std::string &why) {
+        if (!why.empty())
+            error = why;
+        if (!standardInput)
+            ::close(fd);
+        return false;
+    };
+    std::string name = standardInput ? std::string("standard input") : "'" + path + "'";
+    if (::fstat(fd, &status) != 0)
+        return stop("cannot read " + name + ": " + std::strerror(errno));
+    stamp.regular = S_ISREG(status.st_mode);
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.size = static_cast<std::uint64_t>(status.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    const char *kind = S_ISDIR(status.st_mode)                                ? "a folder"
+                       : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                       : S_ISSOCK(status.st_mode)                             ? "a socket"
+                                                                              : nullptr;
+    if (kind != nullptr)
+        return stop(name + " is " + kind + ", not a scene file");
+    const std::string tooLarge = name + " is larger than " + sizeText(maxSceneBytes) +
+                                 ", the most this tool reads: not read";
+    if (stamp.regular && stamp.size > maxSceneBytes)
+        return stop(tooLarge);
+    std::size_t sizeHint = stamp.regular ? static_cast<std::size_t>(stamp.size) : 0;
+    std::uint64_t total = 0;
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            error = "cannot read '" + path + "': " + std::strerror(errno);
-            if (!standardInput)
-                ::close(fd);
-            return false;
-        }
+        if (got < 0)
+            return stop("cannot read " + name + ": " + std::strerror(errno));
         if (got == 0)
             break;
-        take(sizeHint, std::string_view(buffer, static_cast<std::size_t>(got)));
+        total += static_cast<std::uint64_t>(got);
+        if (total > maxSceneBytes)
+            return stop(tooLarge);
+        if (!take(sizeHint, std::string_view(buffer, static_cast<std::size_t>(got))))
+            return stop("");
     }
     if (!standardInput)
         ::close(fd);
     return true;
 }
 
-// The whole file in content, its hash in the stamp.
+// The whole file in content. A stream that does not start as a scene is not
+// read to its end.
 bool readInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
     content.clear();
-    bool ok = readInput(path, stamp, error, [&](std::size_t sizeHint, std::string_view piece) {
+    return readInput(path, stamp, error, [&](std::size_t sizeHint, std::string_view piece) {
         // A large scene read by doubling would hold up to twice its size.
         if (content.empty() && sizeHint > 0)
             content.reserve(sizeHint);
         content.append(piece);
+        if (startsAsScene(content))
+            return true;
+        error = (path == "-" ? std::string("standard input") : path) +
+                ": not a LightWave scene: the first line is not \"LWSC\"";
+        return false;
     });
-    stamp.contentHash = std::hash<std::string_view>{}(content);
-    return ok;
 }
 
 void fromSceneFile(World &world) {
@@ -125,12 +169,26 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
         failure = {exitScene, error};
         return false;
     }
-    if (!readLwsScene(std::move(content), world.scene, error)) {
-        failure = {exitScene, world.sceneName + ": " + error};
+    try {
+        if (!readLwsScene(std::move(content), world.scene, error)) {
+            failure = {exitScene, world.sceneName + ": " + error};
+            return false;
+        }
+        content = std::string();
+        fromSceneFile(world);
+        world.encoding = encodingOfNames(world.host);
+    } catch (const std::bad_alloc &) {
+        world.scene = LwsScene{};
+        failure = {exitScene, world.sceneName + ": the scene is too large for the memory available: not read"};
         return false;
     }
-    fromSceneFile(world);
-    world.encoding = encodingOfNames(world.host);
+    if (options.strict && world.scene.skippedLines > 0) {
+        failure = {exitScene, world.sceneName + ": line " + std::to_string(world.scene.firstSkippedLine + 1) +
+                                  " is not a statement (" + std::to_string(world.scene.skippedLines) +
+                                  (world.scene.skippedLines == 1 ? " line" : " lines") +
+                                  " skipped); --strict reads no scene with lines skipped"};
+        return false;
+    }
     return true;
 }
 
@@ -145,6 +203,7 @@ bool inputStillAsRead(const World &world, const Options &options, std::string &w
     if (!readInput(options.scenePath, now, error, [&](std::size_t, std::string_view piece) {
             same = same && held.substr(std::min(at, held.size()), piece.size()) == piece;
             at += piece.size();
+            return true;
         })) {
         why = error;
         return false;

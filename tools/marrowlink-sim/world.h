@@ -19,7 +19,6 @@ struct InputStamp {
     bool regular = false;           // a regular file (standard input may be a pipe)
     std::uint64_t device = 0, inode = 0, size = 0;
     std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
-    std::size_t contentHash = 0;
 };
 
 struct World {
@@ -35,6 +34,9 @@ struct World {
     std::unique_ptr<SimPanels> panels;      // the form and panel services, registered in host.services
     NameEncoding encoding = NameEncoding::utf8;  // how the names' bytes are read (spelling.h)
 };
+
+// The largest scene file read: a larger file, or an endless stream, is refused.
+constexpr std::uint64_t maxSceneBytes = std::uint64_t{1} << 30;
 
 // Reads the scene file of the options ("-": standard input), or builds the
 // sample rig, into the world.

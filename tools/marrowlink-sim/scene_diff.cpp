@@ -1,0 +1,112 @@
+// --diff: the scene file's lines against those a write would make, as a
+// unified diff with three lines of context.
+#include "scene_diff.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t context = 3;
+
+// One line of the diff: kept (' '), removed ('-') or added ('+'), with its own
+// line end ("" for a last line without one).
+struct DiffLine {
+    char kind;
+    std::string_view text;          // views into the scene and the edits, which outlive the diff
+    std::string_view end;
+};
+
+// The writer rewrites lines in place and adds lines after a line; it never
+// removes or moves one. A last line without a line end gets one when lines
+// are added after it, and the last added line goes without.
+std::vector<DiffLine> diffLines(const LwsScene &scene, const LwsEdits &edits) {
+    std::vector<DiffLine> lines;
+    lines.reserve(scene.lines.size() + edits.replaced.size() + edits.inserted.size());
+    const std::string_view dominantEnd = scene.dominantEnd;
+    for (std::size_t i = 0; i < scene.lines.size(); ++i) {
+        const LwsLine &line = scene.lines[i];
+        std::string_view was = line.text, wasEnd = line.end;
+        auto replaced = edits.replaced.find(static_cast<int>(i));
+        auto inserted = edits.inserted.find(static_cast<int>(i));
+        bool adds = inserted != edits.inserted.end() && !inserted->second.empty();
+        std::string_view text = replaced != edits.replaced.end() ? std::string_view(replaced->second) : was;
+        std::string_view end = adds && wasEnd.empty() ? dominantEnd : wasEnd;
+        if (text == was && end == wasEnd) {
+            lines.push_back({' ', was, wasEnd});
+        } else {
+            lines.push_back({'-', was, wasEnd});
+            lines.push_back({'+', text, end});
+        }
+        if (!adds)
+            continue;
+        for (std::size_t k = 0; k < inserted->second.size(); ++k) {
+            bool last = k + 1 == inserted->second.size();
+            lines.push_back({'+', inserted->second[k],
+                             wasEnd.empty() ? (last ? std::string_view() : dominantEnd) : wasEnd});
+        }
+    }
+    return lines;
+}
+
+std::size_t onOldSide(const DiffLine &line) { return line.kind != '+' ? 1u : 0u; }
+std::size_t onNewSide(const DiffLine &line) { return line.kind != '-' ? 1u : 0u; }
+
+std::string range(std::size_t start, std::size_t count) {
+    // A hunk without lines on one side names the line before it.
+    std::string text = std::to_string(count == 0 ? start : start + 1);
+    return count == 1 ? text : text + "," + std::to_string(count);
+}
+
+}  // namespace
+
+bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error) {
+    std::string written;
+    LwsEdits edits;
+    if (!patchLwsScene(world.scene, world.host, world.ids, written, error, nullptr, nullptr, nullptr, &edits))
+        return false;
+    diff.clear();
+    if (edits.replaced.empty() && edits.inserted.empty())
+        return true;
+    std::vector<DiffLine> lines = diffLines(world.scene, edits);
+    std::vector<std::size_t> changes;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind != ' ')
+            changes.push_back(i);
+    if (changes.empty())
+        return true;
+    diff = "--- " + name + "\n+++ " + name + "\n";
+    std::size_t oldLine = 0, newLine = 0, at = 0;  // lines before `at`, on each side
+    for (std::size_t c = 0; c < changes.size();) {
+        // A hunk: the changes whose gaps are at most twice the context.
+        std::size_t last = c;
+        while (last + 1 < changes.size() && changes[last + 1] - changes[last] <= 2 * context + 1)
+            ++last;
+        std::size_t begin = changes[c] > context ? changes[c] - context : 0;
+        std::size_t end = std::min(lines.size(), changes[last] + context + 1);
+        for (; at < begin; ++at) {
+            oldLine += onOldSide(lines[at]);
+            newLine += onNewSide(lines[at]);
+        }
+        std::size_t oldCount = 0, newCount = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            oldCount += onOldSide(lines[i]);
+            newCount += onNewSide(lines[i]);
+        }
+        diff += "@@ -" + range(oldLine, oldCount) + " +" + range(newLine, newCount) + " @@\n";
+        for (std::size_t i = begin; i < end; ++i) {
+            diff += lines[i].kind;
+            diff += lines[i].text;
+            if (lines[i].end.empty())
+                diff += "\n\\ No newline at end of file\n";
+            else
+                diff += lines[i].end;
+        }
+        oldLine += oldCount;
+        newLine += newCount;
+        at = end;
+        c = last + 1;
+    }
+    return true;
+}
