@@ -36,7 +36,9 @@ struct Plot {
     int red, green, blue, x, y;
 };
 std::vector<Plot> recordedPlots;
-void recordPixel(void *, int red, int green, int blue, int x, int y) { recordedPlots.push_back({red, green, blue, x, y}); }
+void recordPixel(void *, int red, int green, int blue, int x, int y) {
+    recordedPlots.push_back({red, green, blue, x, y});
+}
 
 void BM_LogoFloorCountingHost(benchmark::State &state) {
     LogoImage logo;

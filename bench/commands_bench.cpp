@@ -52,17 +52,17 @@ struct SceneShape {
     const char *name;
     int objects;
     int bonesEach;
-    int chainLength;          // bones in one chain below the object
-    bool bonesMode;           // every bone selected one by one, instead of every object
+    int chainLength;  // bones in one chain below the object
+    bool bonesMode;   // every bone selected one by one, instead of every object
     benchmark::TimeUnit unit;
 };
 
 const SceneShape shapes[] = {
-    {"character", 1, 200, 10, false, benchmark::kMicrosecond},       // one rig, 20 chains of 10
-    {"crowd", 1000, 100, 10, false, benchmark::kMillisecond},        // 1,000 rigs of 100 bones
-    {"large", 1000, 1000, 10, false, benchmark::kMillisecond},       // 1,000 rigs of 1,000 bones
-    {"selected", 1000, 100, 10, true, benchmark::kMillisecond},      // the crowd, its 100,000 bones selected
-    {"chain", 1, 100000, 100000, false, benchmark::kMillisecond},    // one chain 100,000 bones deep
+    {"character", 1, 200, 10, false, benchmark::kMicrosecond},     // one rig, 20 chains of 10
+    {"crowd", 1000, 100, 10, false, benchmark::kMillisecond},      // 1,000 rigs of 100 bones
+    {"large", 1000, 1000, 10, false, benchmark::kMillisecond},     // 1,000 rigs of 1,000 bones
+    {"selected", 1000, 100, 10, true, benchmark::kMillisecond},    // the crowd, its 100,000 bones selected
+    {"chain", 1, 100000, 100000, false, benchmark::kMillisecond},  // one chain 100,000 bones deep
 };
 
 // Flags a bone starts with, by its place among its object's bones: a third
@@ -82,14 +82,14 @@ unsigned startFlags(int boneNumber) {
 struct Scene {
     const SceneShape *shape;
     SimHost host;
-    SimPanels panels{host};        // the options form's services
+    SimPanels panels{host};  // the options form's services
     std::vector<ItemId> selection;
     long bones = 0;
 
     explicit Scene(const SceneShape &of) : shape(&of) {
         // Every form the command posts is confirmed with every option on.
-        panels.defaultFormUser = {1, 0, {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 1},
-                                         {controlWeightNormalization, 1}}, {}};
+        panels.defaultFormUser = {
+            1, 0, {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 1}, {controlWeightNormalization, 1}}, {}};
         char name[64];
         host.reserve(static_cast<std::size_t>(of.objects) * static_cast<std::size_t>(of.bonesEach + 1));
         for (int o = 0; o < of.objects; ++o) {
@@ -143,16 +143,13 @@ Scene &sceneFor(const SceneShape &shape) {
 struct Command {
     const char *name;
     CommandKind kind;
-    bool form;    // the weight-map command with its options form, confirmed by the simulator's user
+    bool form;  // the weight-map command with its options form, confirmed by the simulator's user
 };
 
 const Command commands[] = {
-    {"activate", commandActivate, false},
-    {"deactivate", commandDeactivate, false},
-    {"weightmap", commandWeightMap, false},
-    {"weightmapform", commandWeightMap, true},
-    {"pivots", commandRecordPivots, false},
-    {"rest", commandRest, false},
+    {"activate", commandActivate, false},   {"deactivate", commandDeactivate, false},
+    {"weightmap", commandWeightMap, false}, {"weightmapform", commandWeightMap, true},
+    {"pivots", commandRecordPivots, false}, {"rest", commandRest, false},
 };
 const Command &restCommand = commands[5];
 
@@ -202,10 +199,10 @@ void runModule(Scene &scene, const Command &command, GlobalLookup lookup = nullp
 // One line of the floor: a fixed text sent as it is, or a fixed text followed
 // by an item's digits or a name, composed into a line buffer first.
 struct FloorLine {
-    const char *fixed;        // borrowed from the script
+    const char *fixed;  // borrowed from the script
     std::size_t fixedLength;
-    const char *text;         // the name; borrowed from the script, null for none
-    ItemId id;                // the item whose digits follow, or null
+    const char *text;  // the name; borrowed from the script, null for none
+    ItemId id;         // the item whose digits follow, or null
     bool composed;
 };
 
@@ -219,8 +216,8 @@ struct FloorLine {
 // block per node, freed at the end. What the module asks beyond that is its
 // own and left out as the run is traced (see the tracer below).
 enum class HostCall : std::uint8_t {
-    line,        // the script's next line
-    nodeBlock,   // one heap block for a node of the tree, holding its item
+    line,       // the script's next line
+    nodeBlock,  // one heap block for a node of the tree, holding its item
     first,
     next,
     firstChild,
@@ -229,7 +226,7 @@ enum class HostCall : std::uint8_t {
     type,
     name,
     flags,
-    lookup,      // the calls made once a run, whose arguments are in FloorScript::once
+    lookup,  // the calls made once a run, whose arguments are in FloorScript::once
     yesNo,
     formCreate,
     formDescribe,
@@ -241,9 +238,9 @@ enum class HostCall : std::uint8_t {
 };
 
 struct Step {
-    ItemId item;          // the item asked about; nextChild: the parent
-    ItemId other;         // nextChild: the child
-    std::uint32_t word;   // first: the type; the calls made once: their index in FloorScript::once
+    ItemId item;         // the item asked about; nextChild: the parent
+    ItemId other;        // nextChild: the child
+    std::uint32_t word;  // first: the type; the calls made once: their index in FloorScript::once
     HostCall call;
 };
 
@@ -253,22 +250,22 @@ struct OnceArgs {
     const void *first = nullptr;
     const void *second = nullptr;
     const void *third = nullptr;
-    std::int32_t number = 0;   // lookup: its use; form calls: the kind or the control ID
-    std::int32_t value = 0;    // setValue: the value pointed to
+    std::int32_t number = 0;  // lookup: its use; form calls: the kind or the control ID
+    std::int32_t value = 0;   // setValue: the value pointed to
 };
 
 struct FloorScript {
     std::vector<FloorLine> lines;
-    std::vector<Step> steps;                          // the contract floor's calls and lines
+    std::vector<Step> steps;  // the contract floor's calls and lines
     std::vector<OnceArgs> once;
-    std::vector<void *> nodeBlocks;                   // room for every node's block, filled by each run
+    std::vector<void *> nodeBlocks;  // room for every node's block, filled by each run
     // The names and the fixed lines, kept once, end to end in one block: a
     // block per name would leave the heap in small pieces for the runs after.
     std::vector<char> texts;
     std::map<std::string, const char *> fixedLines;
-    std::size_t longest = 0;                         // characters of the longest line
+    std::size_t longest = 0;  // characters of the longest line
 
-    const char *keep(const std::string &text) {      // texts has room reserved for all
+    const char *keep(const std::string &text) {  // texts has room reserved for all
         const char *kept = texts.data() + texts.size();
         texts.insert(texts.end(), text.c_str(), text.c_str() + text.size() + 1);
         return kept;
@@ -292,7 +289,7 @@ struct Tracer {
     FloorScript *script = nullptr;
     bool perBone = false;
     bool typeAsked = false;
-    ItemId flagsReadOf = nullptr;   // the bone whose flags were read since the last "SelectItem"
+    ItemId flagsReadOf = nullptr;  // the bone whose flags were read since the last "SelectItem"
     // The simulator's own entries, called on from the traced ones.
     ItemInfoService itemInfo{};
     BoneInfoService boneInfo{};
@@ -402,8 +399,9 @@ void runTraced(Scene &scene, const Command &command, FloorScript &script) {
     tracer.messages = host.messageService;
     tracer.form = scene.panels.formService;
     tracer.evaluator = host.generic.evaluator;
-    host.itemInfo = {tracedFirst, tracedNext, tracedFirstChild, tracedNextChild, tracedParent,
-                     host.itemInfo.unused5, host.itemInfo.unused6, tracedType, tracedName};
+    host.itemInfo = {tracedFirst,           tracedNext,   tracedFirstChild,
+                     tracedNextChild,       tracedParent, host.itemInfo.unused5,
+                     host.itemInfo.unused6, tracedType,   tracedName};
     host.boneInfo.flags = tracedFlags;
     host.messageService.yesNo = tracedYesNo;
     host.generic.evaluator = tracedEvaluate;
@@ -435,9 +433,8 @@ FloorScript recordLines(Scene &scene, const Command &command) {
     FloorScript script;
     runTraced(scene, command, script);
     script.steps.shrink_to_fit();
-    script.nodeBlocks.resize(static_cast<std::size_t>(
-        std::count_if(script.steps.begin(), script.steps.end(),
-                      [](const Step &step) { return step.call == HostCall::nodeBlock; })));
+    script.nodeBlocks.resize(static_cast<std::size_t>(std::count_if(
+        script.steps.begin(), script.steps.end(), [](const Step &step) { return step.call == HostCall::nodeBlock; })));
     script.lines.reserve(host.log.size());
     std::size_t textBytes = 0;
     for (const SimLogEntry &entry : host.log)
@@ -633,8 +630,8 @@ void runContractFloor(FloorScript &script, Scene &scene, const Command &command)
 
 struct Recorded {
     FloorScript script;
-    long long treePeakBytes = 0;   // building the tree alone
-    long long runPeakBytes = 0;    // the whole command
+    long long treePeakBytes = 0;  // building the tree alone
+    long long runPeakBytes = 0;   // the whole command
 };
 
 // The traced calls must be the contract's, call for call: a trace that missed
@@ -648,11 +645,11 @@ std::string checkContract(Scene &scene, const Command &command, FloorScript &scr
     std::map<HostCall, long> expected;
     expected[HostCall::line] = static_cast<long>(script.lines.size());
     if (isHierarchy(command.kind)) {
-        expected[HostCall::type] = items + 2;   // the context's and marking's first selected item, and every node
+        expected[HostCall::type] = items + 2;  // the context's and marking's first selected item, and every node
         expected[HostCall::firstChild] = items;
         expected[HostCall::nodeBlock] = items;
     } else {
-        expected[HostCall::type] = 1;            // the first selected item
+        expected[HostCall::type] = 1;  // the first selected item
         expected[HostCall::first] = shape.bonesMode ? 0 : shape.objects;
         expected[HostCall::next] = shape.bonesMode ? 0 : scene.bones;
         expected[HostCall::flags] = scene.bones;
@@ -716,8 +713,7 @@ Recorded *recordingFor(Scene &scene, const Command &command, std::string &error)
 
 // [SECTION] Benchmarks
 
-void setCounters(benchmark::State &state, const Scene &scene, const Recorded &recorded, bool module,
-                 CommandKind kind) {
+void setCounters(benchmark::State &state, const Scene &scene, const Recorded &recorded, bool module, CommandKind kind) {
     auto perIteration = [](double total) {
         return benchmark::Counter(total, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     };
@@ -770,8 +766,8 @@ void commandBenchmark(benchmark::State &state, const SceneShape *shape, const Co
     else
         for (auto _ : state)
             measuredContractRun(recorded->script, scene, *command);
-    std::string dumped = name + " iterations " + std::to_string(state.iterations()) + " bones " +
-                         std::to_string(scene.bones);
+    std::string dumped =
+        name + " iterations " + std::to_string(state.iterations()) + " bones " + std::to_string(scene.bones);
     CALLGRIND_DUMP_STATS_AT(dumped.c_str());
     setCounters(state, scene, *recorded, side == Side::module, command->kind);
 }
@@ -788,9 +784,8 @@ void snapshotBenchmark(benchmark::State &state, const SceneShape *shape) {
         benchmark::DoNotOptimize(context.selection.count);
         host.lookups.clear();
     }
-    state.counters["perBone"] = benchmark::Counter(static_cast<double>(scene.bones),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["perBone"] = benchmark::Counter(
+        static_cast<double>(scene.bones), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // [SECTION] Parts of the tree commands
@@ -812,9 +807,8 @@ void markBenchmark(benchmark::State &state, const SceneShape *shape, bool plainL
         moduleAllocDisarm();
     }
     destroyChildren(&root);
-    state.counters["perBone"] = benchmark::Counter(static_cast<double>(scene.bones),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["perBone"] = benchmark::Counter(
+        static_cast<double>(scene.bones), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Rest on the large scene with one object selected: the tree still covers the
@@ -827,15 +821,15 @@ void oneObjectBenchmark(benchmark::State &state, const SceneShape *shape) {
         runModule(scene, restCommand);
     host.select(scene.selection);
     state.counters["nodes"] = static_cast<double>(scene.nodes());
-    state.counters["perNode"] = benchmark::Counter(static_cast<double>(scene.nodes()),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["perNode"] =
+        benchmark::Counter(static_cast<double>(scene.nodes()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // [SECTION] Summary
 
 struct Result {
-    double seconds = 0;            // CPU time of one run
+    double seconds = 0;  // CPU time of one run
     std::map<std::string, double> counters;
 };
 
@@ -865,8 +859,9 @@ struct SummaryReporter : benchmark::ConsoleReporter {
     }
 
     void printSummary() const {
-        std::printf("\n| scene | command | module / floor | module / contract floor | module per bone | "
-                    "floor per bone | contract floor per bone | tree bytes per node |\n");
+        std::printf(
+            "\n| scene | command | module / floor | module / contract floor | module per bone | "
+            "floor per bone | contract floor per bone | tree bytes per node |\n");
         std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
         for (const SceneShape &shape : shapes)
             for (const Command &command : commands) {
@@ -915,8 +910,8 @@ void registerBenchmarks() {
     for (const SceneShape &shape : shapes) {
         for (const Command &command : commands)
             for (Side side : {Side::module, Side::floor, Side::contract}) {
-                std::string name = std::string(command.name) + "/" + shape.name + "/" +
-                                   sideNames[static_cast<int>(side)];
+                std::string name =
+                    std::string(command.name) + "/" + shape.name + "/" + sideNames[static_cast<int>(side)];
                 benchmark::RegisterBenchmark(name.c_str(), commandBenchmark, &shape, &command, side, name)
                     ->Unit(shape.unit);
             }
@@ -930,8 +925,7 @@ void registerBenchmarks() {
                 ->Unit(shape.unit);
         }
         if (name == "large")
-            benchmark::RegisterBenchmark("rest/large/oneObjectSelected", oneObjectBenchmark, &shape)
-                ->Unit(shape.unit);
+            benchmark::RegisterBenchmark("rest/large/oneObjectSelected", oneObjectBenchmark, &shape)->Unit(shape.unit);
     }
 }
 

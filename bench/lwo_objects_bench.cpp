@@ -33,8 +33,8 @@ void readObject(benchmark::State &state) {
         benchmark::DoNotOptimize(ok);
     }
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes.size()) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(bytes.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(readObject)->Args({10000, 40})->Args({100000, 40})->Args({1000000, 40})->Unit(benchmark::kMillisecond);
 

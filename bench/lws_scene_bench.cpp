@@ -20,8 +20,8 @@ double heapInUse() {
 
 void setCounters(benchmark::State &state, const std::string &text, long bones) {
     state.counters["bones"] = static_cast<double>(bones);
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(text.size()) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(text.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The rig read once outside the timing; a benchmark of a scene that does not

@@ -27,8 +27,9 @@ bool readCount(const char *text, int &value) {
 int main(int argc, char **argv) {
     int objects = 0, bones = 0;
     if (argc < 3 || argc > 4 || !readCount(argv[1], objects) || !readCount(argv[2], bones) || bones > 4096) {
-        std::fprintf(stderr, "usage: make-rig-scene OBJECTS BONES_PER_OBJECT [OUT.lws]\n"
-                             "  1 to 65535 objects, 1 to 4096 bones each (what a version 5 item number holds)\n");
+        std::fprintf(stderr,
+                     "usage: make-rig-scene OBJECTS BONES_PER_OBJECT [OUT.lws]\n"
+                     "  1 to 65535 objects, 1 to 4096 bones each (what a version 5 item number holds)\n");
         return 2;
     }
     std::FILE *out = argc == 4 ? std::fopen(argv[3], "wb") : stdout;

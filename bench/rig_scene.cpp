@@ -18,14 +18,12 @@ void appendChannels(std::string &text, const char *keyword) {
 
 }  // namespace
 
-void appendRigHeader(std::string &text) {
-    text += "LWSC\n5\n\nFirstFrame 0\nCurrentFrame 0\nFramesPerSecond 30\n\n";
-}
+void appendRigHeader(std::string &text) { text += "LWSC\n5\n\nFirstFrame 0\nCurrentFrame 0\nFramesPerSecond 30\n\n"; }
 
 void appendRigObject(std::string &text, int o, int bonesPerObject) {
     std::uint32_t object = itemNumber(itemObject, static_cast<std::uint32_t>(o));
-    text += "LoadObjectLayer 1 " + itemNumberText(object) + " Objects/Part" + std::to_string(o) +
-            ".lwo\nShowObject 6 7\n";
+    text +=
+        "LoadObjectLayer 1 " + itemNumberText(object) + " Objects/Part" + std::to_string(o) + ".lwo\nShowObject 6 7\n";
     appendChannels(text, "ObjectMotion");
     for (int b = 0; b < bonesPerObject; ++b) {
         std::uint32_t bone = boneItemNumber(static_cast<std::uint32_t>(b), object);

@@ -29,7 +29,7 @@ unsigned u2(const unsigned char *bytes) { return static_cast<unsigned>(bytes[0])
 struct Body {
     const unsigned char *data;
     std::size_t at, end;
-    const char *what;               // "VMAP", "LAYR", ...
+    const char *what;  // "VMAP", "LAYR", ...
     std::string &error;
 
     std::size_t left() const { return end - at; }
@@ -40,9 +40,8 @@ struct Body {
     bool need(std::size_t bytes, const char *field) {
         if (left() >= bytes)
             return true;
-        return fail(at, std::string(field) + " runs off the end of the chunk (" + std::to_string(left()) +
-                            " of its " + std::to_string(bytes) + " bytes left, the chunk ends at byte " +
-                            std::to_string(end) + ")");
+        return fail(at, std::string(field) + " runs off the end of the chunk (" + std::to_string(left()) + " of its " +
+                            std::to_string(bytes) + " bytes left, the chunk ends at byte " + std::to_string(end) + ")");
     }
     bool readU2(unsigned &value, const char *field) {
         if (!need(2, field))
@@ -86,7 +85,7 @@ struct Walker {
     std::size_t size;
     LwoObject &object;
     std::string &error;
-    bool layered = true;            // LWLO, LWO2, LWO3: LAYR chunks start layers
+    bool layered = true;  // LWLO, LWO2, LWO3: LAYR chunks start layers
 
     bool fail(std::size_t offset, const std::string &text) {
         error = "byte " + std::to_string(offset) + ": " + text;
@@ -150,7 +149,7 @@ struct Walker {
         if (!body.readU2(dimension, "dimension") || !body.readS0(map.name, "name"))
             return false;
         map.dimension = static_cast<int>(dimension);
-        std::vector<bool> seen;     // by point index; VX indices stay below 2^24
+        std::vector<bool> seen;  // by point index; VX indices stay below 2^24
         std::size_t valueBytes = std::size_t{4} * dimension;
         while (body.left() > 0) {
             std::uint32_t point = 0, polygon = 0;
@@ -170,8 +169,8 @@ struct Walker {
             }
         }
         if (map.type == "WGHT" && map.dimension != 1)
-            note(offset, "weight map '" + map.name + "' has " + std::to_string(map.dimension) +
-                             " values a point, not 1");
+            note(offset,
+                 "weight map '" + map.name + "' has " + std::to_string(map.dimension) + " values a point, not 1");
         LwoLayer &layer = currentLayer(offset);
         if (object.form == "LWOB")
             note(offset, std::string(body.what) + " in an LWOB file, which has no vertex maps; read as LWO2 would");
@@ -190,19 +189,20 @@ struct Walker {
 
     bool walk() {
         if (size < 12)
-            return fail(0, "not an object file: " + std::to_string(size) + " bytes, fewer than the 12 of a FORM header");
+            return fail(0,
+                        "not an object file: " + std::to_string(size) + " bytes, fewer than the 12 of a FORM header");
         if (std::memcmp(data, "FORM", 4) != 0)
             return fail(0, "not an object file: it starts with '" + id4(data) + "', not FORM");
         std::uint32_t formSize = u4(data + 4);
         object.form = id4(data + 8);
         if (object.form != "LWO2" && object.form != "LWO3" && object.form != "LWOB" && object.form != "LWLO")
-            return fail(8, "not an object file: the form type is '" + object.form +
-                               "', not LWO2, LWO3, LWOB or LWLO");
+            return fail(8, "not an object file: the form type is '" + object.form + "', not LWO2, LWO3, LWOB or LWLO");
         layered = object.form != "LWOB";
         if (formSize < 4)
             return fail(4, "the FORM's size " + std::to_string(formSize) + " leaves no room for its type");
         if (formSize > size - 8)
-            return fail(4, "the FORM's size " + std::to_string(formSize) + " runs past the end of the file (it ends at byte " +
+            return fail(4, "the FORM's size " + std::to_string(formSize) +
+                               " runs past the end of the file (it ends at byte " +
                                std::to_string(std::size_t{8} + formSize) + ", the file at byte " +
                                std::to_string(size) + "): the file is truncated");
         std::size_t end = std::size_t{8} + formSize;

@@ -15,32 +15,32 @@
 #include <vector>
 
 struct LwoVertexMap {
-    std::string type;               // the map's ID4: "WGHT", "TXUV", "MORF", ...
+    std::string type;  // the map's ID4: "WGHT", "TXUV", "MORF", ...
     std::string name;
-    int dimension = 0;              // values per entry
-    bool discontinuous = false;     // a VMAD: values per point and polygon
-    std::uint32_t entries = 0;      // VMAP: points; VMAD: point-polygon pairs
-    std::uint32_t points = 0;       // distinct points the map gives values to
-    std::size_t offset = 0;         // byte offset of the chunk's ID
+    int dimension = 0;           // values per entry
+    bool discontinuous = false;  // a VMAD: values per point and polygon
+    std::uint32_t entries = 0;   // VMAP: points; VMAD: point-polygon pairs
+    std::uint32_t points = 0;    // distinct points the map gives values to
+    std::size_t offset = 0;      // byte offset of the chunk's ID
 };
 
 struct LwoLayer {
-    int number = 0;                 // as the LAYR chunk gives it; 0 for a file without layers
+    int number = 0;  // as the LAYR chunk gives it; 0 for a file without layers
     std::string name;
-    int parent = -1;                // the LAYR chunk's parent layer; -1 when it names none
-    bool implicit = false;          // no LAYR chunk: the file's one layer
-    std::uint32_t points = 0;       // from the layer's PNTS chunks
-    std::size_t offset = 0;         // byte offset of the LAYR chunk (or the first chunk of an implicit layer)
-    std::vector<LwoVertexMap> maps; // in file order
+    int parent = -1;                 // the LAYR chunk's parent layer; -1 when it names none
+    bool implicit = false;           // no LAYR chunk: the file's one layer
+    std::uint32_t points = 0;        // from the layer's PNTS chunks
+    std::size_t offset = 0;          // byte offset of the LAYR chunk (or the first chunk of an implicit layer)
+    std::vector<LwoVertexMap> maps;  // in file order
 
     // The weight map (WGHT, VMAP or VMAD) of that name; null when the layer has none.
     const LwoVertexMap *weightMap(const std::string &mapName) const;
 };
 
 struct LwoObject {
-    std::string form;               // "LWO2", "LWO3", "LWOB" or "LWLO"
-    std::vector<LwoLayer> layers;   // in file order, which need not be the order of their numbers
-    std::vector<std::string> notes; // what was read by assumption ("byte 90: ...")
+    std::string form;                // "LWO2", "LWO3", "LWOB" or "LWLO"
+    std::vector<LwoLayer> layers;    // in file order, which need not be the order of their numbers
+    std::vector<std::string> notes;  // what was read by assumption ("byte 90: ...")
 
     // The layer that `LoadObjectLayer n` loads: the one numbered n - 1. Null when none is.
     const LwoLayer *layerLoadedAs(int sceneLayer) const;

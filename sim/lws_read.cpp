@@ -36,26 +36,75 @@ std::string objectNameFromPath(std::string_view path) {
 
 // The keywords the reader acts on; any other keyword's line is read past.
 enum Statement : int {
-    stOther, stAddBone, stAddCamera, stAddLight, stAddNullObject, stBoneMotion, stCameraMotion, stCameraName,
-    stChannel, stCurrentFrame, stCurrentObject, stFirstFrame, stFramesPerSecond, stLightMotion, stLightName,
-    stLoadObject, stLoadObjectLayer, stObjectMotion, stParentItem, stParentObject, stPivotPosition,
-    stPivotRotation, stShowCamera, stBoneName, stShowBone, stItemLock, stSchematicPosition, stBoneActive,
-    stBoneRestPosition, stBoneRestDirection, stBoneRestLength, stBoneWeightMapName, stBoneWeightMapOnly,
+    stOther,
+    stAddBone,
+    stAddCamera,
+    stAddLight,
+    stAddNullObject,
+    stBoneMotion,
+    stCameraMotion,
+    stCameraName,
+    stChannel,
+    stCurrentFrame,
+    stCurrentObject,
+    stFirstFrame,
+    stFramesPerSecond,
+    stLightMotion,
+    stLightName,
+    stLoadObject,
+    stLoadObjectLayer,
+    stObjectMotion,
+    stParentItem,
+    stParentObject,
+    stPivotPosition,
+    stPivotRotation,
+    stShowCamera,
+    stBoneName,
+    stShowBone,
+    stItemLock,
+    stSchematicPosition,
+    stBoneActive,
+    stBoneRestPosition,
+    stBoneRestDirection,
+    stBoneRestLength,
+    stBoneWeightMapName,
+    stBoneWeightMapOnly,
     stBoneNormalization,
 };
 constexpr std::pair<std::string_view, Statement> statementNames[] = {
-    {"AddBone", stAddBone}, {"AddCamera", stAddCamera}, {"AddLight", stAddLight},
-    {"AddNullObject", stAddNullObject}, {"BoneMotion", stBoneMotion}, {"CameraMotion", stCameraMotion},
-    {"CameraName", stCameraName}, {"Channel", stChannel}, {"CurrentFrame", stCurrentFrame},
-    {"CurrentObject", stCurrentObject}, {"FirstFrame", stFirstFrame}, {"FramesPerSecond", stFramesPerSecond},
-    {"LightMotion", stLightMotion}, {"LightName", stLightName}, {"LoadObject", stLoadObject},
-    {"LoadObjectLayer", stLoadObjectLayer}, {"ObjectMotion", stObjectMotion}, {"ParentItem", stParentItem},
-    {"ParentObject", stParentObject}, {"PivotPosition", stPivotPosition}, {"PivotRotation", stPivotRotation},
-    {"ShowCamera", stShowCamera}, {"BoneName", stBoneName}, {"ShowBone", stShowBone},
-    {"ItemLock", stItemLock}, {"SchematicPosition", stSchematicPosition}, {"BoneActive", stBoneActive},
-    {"BoneRestPosition", stBoneRestPosition}, {"BoneRestDirection", stBoneRestDirection},
-    {"BoneRestLength", stBoneRestLength}, {"BoneWeightMapName", stBoneWeightMapName},
-    {"BoneWeightMapOnly", stBoneWeightMapOnly}, {"BoneNormalization", stBoneNormalization},
+    {"AddBone", stAddBone},
+    {"AddCamera", stAddCamera},
+    {"AddLight", stAddLight},
+    {"AddNullObject", stAddNullObject},
+    {"BoneMotion", stBoneMotion},
+    {"CameraMotion", stCameraMotion},
+    {"CameraName", stCameraName},
+    {"Channel", stChannel},
+    {"CurrentFrame", stCurrentFrame},
+    {"CurrentObject", stCurrentObject},
+    {"FirstFrame", stFirstFrame},
+    {"FramesPerSecond", stFramesPerSecond},
+    {"LightMotion", stLightMotion},
+    {"LightName", stLightName},
+    {"LoadObject", stLoadObject},
+    {"LoadObjectLayer", stLoadObjectLayer},
+    {"ObjectMotion", stObjectMotion},
+    {"ParentItem", stParentItem},
+    {"ParentObject", stParentObject},
+    {"PivotPosition", stPivotPosition},
+    {"PivotRotation", stPivotRotation},
+    {"ShowCamera", stShowCamera},
+    {"BoneName", stBoneName},
+    {"ShowBone", stShowBone},
+    {"ItemLock", stItemLock},
+    {"SchematicPosition", stSchematicPosition},
+    {"BoneActive", stBoneActive},
+    {"BoneRestPosition", stBoneRestPosition},
+    {"BoneRestDirection", stBoneRestDirection},
+    {"BoneRestLength", stBoneRestLength},
+    {"BoneWeightMapName", stBoneWeightMapName},
+    {"BoneWeightMapOnly", stBoneWeightMapOnly},
+    {"BoneNormalization", stBoneNormalization},
 };
 
 // The names by length, and where the names of each length start: a keyword
@@ -64,16 +113,17 @@ constexpr std::size_t longestStatement = 17;
 constexpr auto statementsByLength = [] {
     std::array<std::pair<std::string_view, Statement>, std::size(statementNames)> sorted{};
     std::copy(std::begin(statementNames), std::end(statementNames), sorted.begin());
-    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first.size() < b.first.size(); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto &a, const auto &b) { return a.first.size() < b.first.size(); });
     return sorted;
 }();
 constexpr auto statementsOfLength = [] {
     std::array<std::size_t, longestStatement + 2> first{};
     for (std::size_t length = 0; length < first.size(); ++length)
-        first[length] = static_cast<std::size_t>(
-            std::find_if(statementsByLength.begin(), statementsByLength.end(),
-                         [&](const auto &entry) { return entry.first.size() >= length; }) -
-            statementsByLength.begin());
+        first[length] =
+            static_cast<std::size_t>(std::find_if(statementsByLength.begin(), statementsByLength.end(),
+                                                  [&](const auto &entry) { return entry.first.size() >= length; }) -
+                                     statementsByLength.begin());
     return first;
 }();
 static_assert(statementsByLength.back().first.size() == longestStatement);
@@ -130,11 +180,11 @@ bool isStatement(std::string_view trimmed) {
 struct Reader {
     LwsScene &scene;
     std::string &error;
-    int current = -1;               // item whose statements these are
+    int current = -1;  // item whose statements these are
     int lastObject = -1;
-    int motionItem = -1;            // item whose motion channels follow
-    int pendingChannel = -1;        // "Channel n" waits for its "{ Envelope"
-    std::vector<int> bonesSoFar;    // object index -> bones declared under it
+    int motionItem = -1;             // item whose motion channels follow
+    int pendingChannel = -1;         // "Channel n" waits for its "{ Envelope"
+    std::vector<int> bonesSoFar;     // object index -> bones declared under it
     int declared[4] = {0, 0, 0, 0};  // items declared so far, by type
     bool currentFrameSeen = false;
     // The words of the line being read, and of the part of it a statement
@@ -434,8 +484,8 @@ struct Reader {
         }
         // Version 1 has one camera and no AddCamera: its section starts at
         // the first camera statement.
-        if (scene.version <= 1 && (kind == stShowCamera || kind == stCameraMotion) &&
-            declared[itemCamera] == 0 && !declare(line, itemCamera, "Camera", false, 0))
+        if (scene.version <= 1 && (kind == stShowCamera || kind == stCameraMotion) && declared[itemCamera] == 0 &&
+            !declare(line, itemCamera, "Camera", false, 0))
             return false;
 
         // Scene settings.
@@ -469,22 +519,17 @@ struct Reader {
                     continue;
                 target.keywordLines[entry.index] = line;
                 switch (entry.index) {
-                case lwsBoneName:
-                    target.name = rest;
-                    return true;
+                case lwsBoneName: target.name = rest; return true;
                 case lwsBoneActive: return readFlag(line, keyword, target.active);
                 case lwsBoneRestPosition: return readVector(line, keyword, target.restPosition);
                 case lwsBoneRestDirection: return readVector(line, keyword, target.restDirection);
-                case lwsBoneWeightMapName:
-                    target.weightMapName = rest;
-                    return true;
+                case lwsBoneWeightMapName: target.weightMapName = rest; return true;
                 case lwsBoneWeightMapOnly: return readFlag(line, keyword, target.weightMapOnly);
                 case lwsBoneNormalization: return readFlag(line, keyword, target.normalization);
                 default: return true;
                 }
             }
-        if ((kind == stLightName && target.type == itemLight) ||
-            (kind == stCameraName && target.type == itemCamera)) {
+        if ((kind == stLightName && target.type == itemLight) || (kind == stCameraName && target.type == itemCamera)) {
             target.name = rest;
             return true;
         }
@@ -518,8 +563,7 @@ struct Reader {
             target.pivotRotationLine = line;
             return readVector(line, keyword, target.pivotRotation);
         }
-        if (kind == stObjectMotion || kind == stBoneMotion || kind == stLightMotion ||
-            kind == stCameraMotion) {
+        if (kind == stObjectMotion || kind == stBoneMotion || kind == stLightMotion || kind == stCameraMotion) {
             target.motionLine = line;
             target.motionEndLine = line;
             for (LwsChannel &channel : target.channels)
@@ -644,9 +688,8 @@ struct Reader {
             int parent = scene.indexOfNumber(target.parentNumber);
             std::string what = std::string(target.parentByOrdinal ? "ParentObject" : "ParentItem");
             if (parent < 0)
-                return fail(target.parentLine, what + " of " + typeWord(target.type) + " '" + target.name +
-                                                   "' names " + itemNumberText(target.parentNumber) +
-                                                   ", which is not in the scene");
+                return fail(target.parentLine, what + " of " + typeWord(target.type) + " '" + target.name + "' names " +
+                                                   itemNumberText(target.parentNumber) + ", which is not in the scene");
             target.parent = parent;
         }
         // A loop of parents would have no top: LightWave cannot write one, and
@@ -664,9 +707,9 @@ struct Reader {
             }
             if (at >= 0 && state[static_cast<std::size_t>(at)] == 1) {
                 const LwsItem &looped = scene.items[static_cast<std::size_t>(at)];
-                return fail(looped.parentLine >= 0 ? looped.parentLine : looped.declarationLine,
-                            "the parents of " + std::string(typeWord(looped.type)) + " '" + looped.name +
-                                "' form a loop");
+                return fail(
+                    looped.parentLine >= 0 ? looped.parentLine : looped.declarationLine,
+                    "the parents of " + std::string(typeWord(looped.type)) + " '" + looped.name + "' form a loop");
             }
             for (int index : path)
                 state[static_cast<std::size_t>(index)] = 2;
@@ -745,8 +788,7 @@ std::string_view trimmedEnd(std::string_view text) {
 bool readLwsScene(std::string text, LwsScene &scene, std::string &error) {
     scene = LwsScene{};
     if (text.size() > LwsLines::maxText) {
-        error = "the scene is " + std::to_string(text.size() >> 20) +
-                " MB, larger than the 2048 MB this reader holds";
+        error = "the scene is " + std::to_string(text.size() >> 20) + " MB, larger than the 2048 MB this reader holds";
         return false;
     }
     scene.lines.text = std::move(text);

@@ -28,8 +28,8 @@
 
 // One line of the file: views into the scene's text, valid while the scene is.
 struct LwsLine {
-    std::string_view text;          // without its line end
-    std::string_view end;           // "\n", "\r\n", or "" for a last line without one
+    std::string_view text;  // without its line end
+    std::string_view end;   // "\n", "\r\n", or "" for a last line without one
 };
 
 // The file's lines: its whole text and where each line starts. A line ends
@@ -59,13 +59,13 @@ struct LwsLines {
 
 // One value of a line: the field-th word (counted from 0, the keyword included).
 struct LwsField {
-    int line = -1;                  // index into LwsScene::lines; -1 for none
+    int line = -1;  // index into LwsScene::lines; -1 for none
     int field = -1;
 };
 
 struct LwsKey {
-    double value = 0;               // in the file's units
-    double time = 0;                // seconds (versions >= 2) or a frame number (version 1)
+    double value = 0;  // in the file's units
+    double time = 0;   // seconds (versions >= 2) or a frame number (version 1)
     LwsField valueField;
 };
 
@@ -73,10 +73,10 @@ struct LwsKey {
 // Its keys are keyCount keys of LwsScene::keys from firstKey on.
 struct LwsChannel {
     bool present = false;
-    int line = -1;                  // where the channel's data starts
+    int line = -1;  // where the channel's data starts
     int firstKey = 0;
     int keyCount = 0;
-    int unreadKeyLine = -1;         // the first Key line whose value or time is no number; -1 for none
+    int unreadKeyLine = -1;  // the first Key line whose value or time is no number; -1 for none
 };
 
 enum LwsBoneKeyword : int {
@@ -96,35 +96,35 @@ enum LwsBoneKeyword : int {
 };
 
 struct LwsItem {
-    int type = itemObject;          // itemObject, itemLight, itemCamera, itemBone
-    std::uint32_t number = 0;       // the scene's item number: 1xxxxxxx object ... 4xxxxxxx bone
-    bool numberFromFile = false;    // written on the declaration line (versions >= 4)
+    int type = itemObject;        // itemObject, itemLight, itemCamera, itemBone
+    std::uint32_t number = 0;     // the scene's item number: 1xxxxxxx object ... 4xxxxxxx bone
+    bool numberFromFile = false;  // written on the declaration line (versions >= 4)
     std::string name;
     int declarationLine = -1;
-    int lastLine = -1;              // last line of the item's section
+    int lastLine = -1;  // last line of the item's section
 
     // Hierarchy, as written and as resolved.
-    int parentLine = -1;            // the ParentItem / ParentObject line
-    std::uint32_t parentNumber = 0; // item number the ParentItem line names
-    bool parentByOrdinal = false;   // ParentObject n of versions 1-2: n counts objects from 1 (assumed)
-    int parent = -1;                // index into LwsScene::items; -1 for top level
-    int object = -1;                // bones: index of the owning object
+    int parentLine = -1;             // the ParentItem / ParentObject line
+    std::uint32_t parentNumber = 0;  // item number the ParentItem line names
+    bool parentByOrdinal = false;    // ParentObject n of versions 1-2: n counts objects from 1 (assumed)
+    int parent = -1;                 // index into LwsScene::items; -1 for top level
+    int object = -1;                 // bones: index of the owning object
 
     // Bone settings (bones only).
     int keywordLines[lwsBoneKeywordCount];  // line of each bone keyword, -1 when absent
-    bool active = true;             // a missing BoneActive reads as active
+    bool active = true;                     // a missing BoneActive reads as active
     std::string weightMapName;
-    bool weightMapOnly = false;     // a missing line reads as off
-    bool normalization = false;     // a missing line reads as off
-    SimVector restPosition;         // metres
-    SimVector restDirection;        // heading, pitch, bank in degrees
+    bool weightMapOnly = false;  // a missing line reads as off
+    bool normalization = false;  // a missing line reads as off
+    SimVector restPosition;      // metres
+    SimVector restDirection;     // heading, pitch, bank in degrees
 
     // Any item.
     int pivotPositionLine = -1;
     int pivotRotationLine = -1;
-    SimVector pivotRotation;        // degrees
-    int motionLine = -1;            // the ObjectMotion / BoneMotion / ... line
-    int motionEndLine = -1;         // last line of the motion's channel data
+    SimVector pivotRotation;  // degrees
+    int motionLine = -1;      // the ObjectMotion / BoneMotion / ... line
+    int motionEndLine = -1;   // last line of the motion's channel data
     LwsChannel channels[6];
 
     LwsItem() {
@@ -137,29 +137,29 @@ struct LwsItem {
 // it exactly: the channel has a key at that frame, or only one key.
 struct LwsPoseValue {
     bool exact = false;
-    double value = 0;               // file units
-    LwsField field;                 // the key that holds it
-    std::string why;                // when not exact: why not
+    double value = 0;  // file units
+    LwsField field;    // the key that holds it
+    std::string why;   // when not exact: why not
 };
 
 struct LwsScene {
     LwsLines lines;
     int version = 0;
-    double currentFrame = 0;        // CurrentFrame, else FirstFrame, else 0 (assumed)
+    double currentFrame = 0;  // CurrentFrame, else FirstFrame, else 0 (assumed)
     double framesPerSecond = 30;
-    int currentObject = -1;         // CurrentObject: ordinal among the objects; -1 when absent
-    std::vector<LwsItem> items;     // in file order
-    std::vector<std::string> notes; // things read by assumption (a missing BoneActive, ...)
-    int skippedLines = 0;           // lines outside blocks and plug-ins that are no statement
-    int firstSkippedLine = -1;      // the first of them
-    std::string dominantEnd = "\n"; // the line end most lines use
+    int currentObject = -1;                           // CurrentObject: ordinal among the objects; -1 when absent
+    std::vector<LwsItem> items;                       // in file order
+    std::vector<std::string> notes;                   // things read by assumption (a missing BoneActive, ...)
+    int skippedLines = 0;                             // lines outside blocks and plug-ins that are no statement
+    int firstSkippedLine = -1;                        // the first of them
+    std::string dominantEnd = "\n";                   // the line end most lines use
     std::unordered_map<std::uint32_t, int> byNumber;  // item number -> index into items
-    std::vector<LwsKey> keys;       // the channels' keys, each channel's together
+    std::vector<LwsKey> keys;                         // the channels' keys, each channel's together
 
     // Angles in channels are degrees in versions 1-2 (assumed) and radians from 3 on.
     bool channelAnglesInDegrees() const { return version <= 2; }
     int count(int type) const;
-    int indexOfNumber(std::uint32_t number) const;   // -1 when no item has it
+    int indexOfNumber(std::uint32_t number) const;  // -1 when no item has it
     // "Object/Bone" for bones, the name otherwise.
     std::string pathOf(int index) const;
     LwsPoseValue poseValue(const LwsItem &item, int channel) const;
@@ -194,8 +194,8 @@ bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool
 // rewritten and added; edits, when given, holds them (a diff of the scene is
 // made from it).
 struct LwsEdits {
-    std::map<int, std::string> replaced;                // line -> its new text, where it differs
-    std::map<int, std::vector<std::string>> inserted;   // line -> the lines added after it
+    std::map<int, std::string> replaced;               // line -> its new text, where it differs
+    std::map<int, std::vector<std::string>> inserted;  // line -> the lines added after it
 };
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
                    std::string &error, int *changedLines = nullptr, int *addedLines = nullptr,
@@ -203,4 +203,3 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
 
 // How many values a refusal's message names before it counts the rest.
 constexpr std::size_t refusalsNamed = 3;
-

@@ -14,8 +14,8 @@ namespace {
 
 struct Patch {
     const LwsScene &scene;
-    std::map<int, std::string> replaced;                 // line -> new text
-    std::map<int, std::vector<std::string>> inserted;    // line -> lines to add after it
+    std::map<int, std::string> replaced;               // line -> new text
+    std::map<int, std::vector<std::string>> inserted;  // line -> lines to add after it
 
     std::string_view textOf(int line) const {
         auto found = replaced.find(line);
@@ -82,7 +82,8 @@ struct Patch {
         for (const auto &[line, text] : replaced)
             size = size + text.size() - scene.lines[static_cast<std::size_t>(line)].text.size();
         for (const auto &[line, added] : inserted)
-            addedLines(scene.lines[static_cast<std::size_t>(line)], added, [&](std::string_view part) { size += part.size(); });
+            addedLines(scene.lines[static_cast<std::size_t>(line)], added,
+                       [&](std::string_view part) { size += part.size(); });
         for (const auto &[line, added] : inserted)
             size -= scene.lines[static_cast<std::size_t>(line)].end.size();
         std::string out;
@@ -92,7 +93,7 @@ struct Patch {
         auto changed = replaced.begin();
         auto added = inserted.begin();
         while (changed != replaced.end() || added != inserted.end()) {
-            int next = changed == replaced.end()  ? added->first
+            int next = changed == replaced.end() ? added->first
                        : added == inserted.end() ? changed->first
                                                  : std::min(changed->first, added->first);
             auto index = static_cast<std::size_t>(next);
@@ -189,7 +190,8 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
             if (item.keywordLines[lwsBoneWeightMapOnly] >= 0)
                 patch.setField({item.keywordLines[lwsBoneWeightMapOnly], 1}, only ? "1" : "0");
             else
-                patch.insertBoneLine(item, lwsBoneWeightMapOnly, std::string("BoneWeightMapOnly ") + (only ? "1" : "0"));
+                patch.insertBoneLine(item, lwsBoneWeightMapOnly,
+                                     std::string("BoneWeightMapOnly ") + (only ? "1" : "0"));
         }
         if (normalization != item.normalization || (nameAdded && item.keywordLines[lwsBoneNormalization] < 0)) {
             if (item.keywordLines[lwsBoneNormalization] >= 0)

@@ -51,8 +51,7 @@ bool objectReferenceOf(const LwsScene &scene, const LwsItem &item, LwsObjectRefe
     std::size_t pathWord = 1;
     if (keyword == "LoadObjectLayer") {
         long layer = 0;
-        if (words.size() < 2 || !lws::parseInteger(lws::wordText(text, words[1]), layer) || layer < 0 ||
-            layer > 0xffff)
+        if (words.size() < 2 || !lws::parseInteger(lws::wordText(text, words[1]), layer) || layer < 0 || layer > 0xffff)
             return false;  // the scene reader took the line, so this does not happen
         reference.sceneLayer = static_cast<int>(layer);
         pathWord = 2;

@@ -9,17 +9,17 @@
 #include "sim/lws_scene.h"
 
 struct LwsObjectReference {
-    int sceneLayer = 1;             // the n of `LoadObjectLayer n`; LoadObject loads layer 1
-    std::string path;               // as the scene writes it
-    bool layerAssumed = false;      // a LoadObject line: its layer is taken to be 1
+    int sceneLayer = 1;         // the n of `LoadObjectLayer n`; LoadObject loads layer 1
+    std::string path;           // as the scene writes it
+    bool layerAssumed = false;  // a LoadObject line: its layer is taken to be 1
 };
 
 // The object file an object of the scene loads; false for a null object.
 bool objectReferenceOf(const LwsScene &scene, const LwsItem &item, LwsObjectReference &reference);
 
 struct ObjectFileSearch {
-    std::string found;              // the first path tried that is a file; empty when none is
-    std::vector<std::string> tried; // every path tried, in order, the found one last
+    std::string found;               // the first path tried that is a file; empty when none is
+    std::vector<std::string> tried;  // every path tried, in order, the found one last
 };
 
 // Looks for the file a scene names. `\` and `/` both separate folders. A

@@ -56,7 +56,8 @@ bool RigObject::problem() const {
 }
 
 int RigObject::boneProblems() const {
-    return static_cast<int>(std::count_if(bones.begin(), bones.end(), [](const RigBone &bone) { return bone.problem(); }));
+    return static_cast<int>(
+        std::count_if(bones.begin(), bones.end(), [](const RigBone &bone) { return bone.problem(); }));
 }
 
 int RigCheck::problems() const {

@@ -15,16 +15,16 @@
 
 // What a weight-map name finds in its object's mesh.
 enum RigMapState : int {
-    rigMapNone,                     // the bone names no weight map
-    rigMapFound,                    // the loaded layer has a WGHT map of that name
-    rigMapMissing,                  // it has none: the bone deforms by distance, or nothing when weight-map-only
-    rigMapUnchecked,                // the object's mesh could not be read (no file, a bad file, a null object)
+    rigMapNone,       // the bone names no weight map
+    rigMapFound,      // the loaded layer has a WGHT map of that name
+    rigMapMissing,    // it has none: the bone deforms by distance, or nothing when weight-map-only
+    rigMapUnchecked,  // the object's mesh could not be read (no file, a bad file, a null object)
 };
 
 struct RigBone {
-    int item = -1;                  // index into LwsScene::items
-    std::string path;               // "Object/Bone"
-    std::string weightMap;          // as the scene names it; empty for none
+    int item = -1;          // index into LwsScene::items
+    std::string path;       // "Object/Bone"
+    std::string weightMap;  // as the scene names it; empty for none
     bool weightMapOnly = false;
     bool active = true;
     RigMapState state = rigMapNone;
@@ -35,26 +35,26 @@ struct RigBone {
 
 struct RigMap {
     std::string name;
-    std::uint32_t points = 0;       // the most points any one of its VMAP and VMAD chunks gives values to
-    bool named = false;             // some bone of the object names it
+    std::uint32_t points = 0;  // the most points any one of its VMAP and VMAD chunks gives values to
+    bool named = false;        // some bone of the object names it
 };
 
 struct RigObject {
-    int item = -1;                  // index into LwsScene::items
-    std::string name;               // the object's name in the scene
-    bool hasFile = false;           // false for a null object
+    int item = -1;         // index into LwsScene::items
+    std::string name;      // the object's name in the scene
+    bool hasFile = false;  // false for a null object
     LwsObjectReference reference;
     ObjectFileSearch search;
-    std::string readError;          // the file was found and could not be read
-    std::string form;               // "LWO2", ... once read
-    bool layerFound = false;        // the file has the layer the scene loads
+    std::string readError;    // the file was found and could not be read
+    std::string form;         // "LWO2", ... once read
+    bool layerFound = false;  // the file has the layer the scene loads
     std::string layerName;
-    int layerNumber = -1;           // the LAYR number of that layer
-    std::vector<int> fileLayers;    // every layer number of the file, in file order
-    std::uint32_t points = 0;       // of the loaded layer
-    std::vector<RigMap> weightMaps; // WGHT maps of the loaded layer, first appearance first
-    std::vector<std::string> notes; // the reader's notes
-    std::vector<RigBone> bones;     // in scene order
+    int layerNumber = -1;            // the LAYR number of that layer
+    std::vector<int> fileLayers;     // every layer number of the file, in file order
+    std::uint32_t points = 0;        // of the loaded layer
+    std::vector<RigMap> weightMaps;  // WGHT maps of the loaded layer, first appearance first
+    std::vector<std::string> notes;  // the reader's notes
+    std::vector<RigBone> bones;      // in scene order
 
     bool meshRead() const { return hasFile && !search.found.empty() && readError.empty(); }
     // The object's mesh is not known though bones depend on it; or the scene
@@ -66,10 +66,10 @@ struct RigObject {
 
 struct RigCheck {
     std::string scenePath;
-    std::string contentDir;         // empty: the scene's folder, then its parent
-    std::vector<RigObject> objects; // in scene order
+    std::string contentDir;          // empty: the scene's folder, then its parent
+    std::vector<RigObject> objects;  // in scene order
 
-    int problems() const;           // problem objects plus problem bones
+    int problems() const;  // problem objects plus problem bones
     // The RigObject of a scene item (an object, or a bone's object); null when none.
     const RigObject *objectOf(const LwsScene &scene, int item) const;
 };
@@ -78,18 +78,18 @@ RigCheck checkRig(const LwsScene &scene, const std::string &scenePath, const std
 
 // What a weight-map run did to the bones it changed, judged against the meshes.
 struct RigMapChange {
-    int item = -1;                  // the bone, index into LwsScene::items
-    int object = -1;                // its object, index into RigCheck::objects
+    int item = -1;    // the bone, index into LwsScene::items
+    int object = -1;  // its object, index into RigCheck::objects
     std::string path;
-    std::string before, after;      // weight-map names
+    std::string before, after;  // weight-map names
     RigMapState beforeState = rigMapNone, afterState = rigMapNone;
-    bool weightMapOnly = false;     // after the run
+    bool weightMapOnly = false;  // after the run
 };
 
 struct RigMapGuard {
-    std::vector<RigMapChange> nowMissing;   // changed to a map their mesh does not have
-    std::vector<RigMapChange> unchecked;    // changed, on an object whose mesh could not be read
-    std::vector<int> uncheckedObjects;      // indices into RigCheck::objects
+    std::vector<RigMapChange> nowMissing;  // changed to a map their mesh does not have
+    std::vector<RigMapChange> unchecked;   // changed, on an object whose mesh could not be read
+    std::vector<int> uncheckedObjects;     // indices into RigCheck::objects
 
     bool breaks() const { return !nowMissing.empty(); }
 };

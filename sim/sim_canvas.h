@@ -16,16 +16,16 @@ struct SimRgb {
 struct SimCanvas {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgb;   // width * height * 3, rows from the top
+    std::vector<std::uint8_t> rgb;  // width * height * 3, rows from the top
 
     void resize(int newWidth, int newHeight, SimRgb fill);
     void fill(SimRgb colour);
-    void plot(int x, int y, SimRgb colour);            // clipped to the canvas
-    void blend(int x, int y, SimRgb colour, int alpha); // alpha 0 to 255, clipped
+    void plot(int x, int y, SimRgb colour);                              // clipped to the canvas
+    void blend(int x, int y, SimRgb colour, int alpha);                  // alpha 0 to 255, clipped
     void box(int x, int y, int boxWidth, int boxHeight, SimRgb colour);  // clipped
     void outline(int x, int y, int boxWidth, int boxHeight, SimRgb colour);
     void paste(const SimCanvas &from, int x, int y);
-    SimRgb at(int x, int y) const;                     // black outside the canvas
+    SimRgb at(int x, int y) const;  // black outside the canvas
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 

@@ -18,7 +18,6 @@ SimPanels &panels() {
     return *SimPanels::active;
 }
 
-
 void called(const std::string &what) {
     SimPanels &p = panels();
     ++p.host.hostCalls;
@@ -330,8 +329,7 @@ void tick(SimCanvas &canvas, int x, int y, SimRgb colour) {
     }
 }
 
-void checkbox(SimCanvas &canvas, const std::string &label, bool checked, bool enabled, int x, int y,
-              int rowHeight) {
+void checkbox(SimCanvas &canvas, const std::string &label, bool checked, bool enabled, int x, int y, int rowHeight) {
     int boxTop = y + (rowHeight - 14) / 2;
     canvas.box(x, boxTop, 14, 14, enabled ? white : light);
     bevel(canvas, x, boxTop, 14, 14, false);
@@ -436,7 +434,12 @@ SimPanels::SimPanels(SimHost &simHost) : host(simHost) {
         .unused9 = nullptr,
         .drawFunctions = &drawFunctions,
     };
-    display = DisplayMetrics{.width = 1024, .height = 768, .unused2 = 0, .unused3 = 0, .unused4 = 0, .unused5 = 0,
+    display = DisplayMetrics{.width = 1024,
+                             .height = 768,
+                             .unused2 = 0,
+                             .unused3 = 0,
+                             .unused4 = 0,
+                             .unused5 = 0,
                              .textHeight = simFontLineHeight()};
     host.services[formServiceName] = &formService;
     host.services[panelServicesName] = &panelServices;

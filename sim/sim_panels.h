@@ -34,37 +34,37 @@ struct SimControlRow {
 
 struct SimHint {
     XPanelHintWord tag = 0;
-    std::vector<XPanelHintWord> fixed;   // the tag's fixed words
-    std::vector<XPanelHintWord> ids;     // the ID list, without its closing zero
+    std::vector<XPanelHintWord> fixed;  // the tag's fixed words
+    std::vector<XPanelHintWord> ids;    // the ID list, without its closing zero
 };
 
 // What the scripted user does with one posted form.
 struct SimFormUser {
-    int result = 1;                                 // what the post returns: 1 confirms
-    int aboutPresses = 0;                           // the form's button pressed this often while it is up
-    std::map<std::uint32_t, std::int32_t> values;   // values left in these controls
-    std::set<std::uint32_t> noAddress;              // get-value answers null for these controls
+    int result = 1;                                // what the post returns: 1 confirms
+    int aboutPresses = 0;                          // the form's button pressed this often while it is up
+    std::map<std::uint32_t, std::int32_t> values;  // values left in these controls
+    std::set<std::uint32_t> noAddress;             // get-value answers null for these controls
 };
 
 struct SimForm {
     int kind = 0;
-    std::vector<SimControlRow> controls;            // as the module passed them, without the end row
+    std::vector<SimControlRow> controls;  // as the module passed them, without the end row
     std::vector<SimControlRow> data;
     bool described = false;
     bool dataHasReaderOrWriter = false;
     std::uint32_t hintedControl = 0;
-    std::vector<XPanelHintWord> hintWords;          // the whole list as passed, ending zero included
+    std::vector<XPanelHintWord> hintWords;  // the whole list as passed, ending zero included
     std::vector<SimHint> hints;
     bool hintsMalformed = false;
-    std::string title;                              // from the title hint, copied when hinted
-    std::map<std::uint32_t, std::int32_t> values;   // current value of each control
-    std::vector<std::pair<std::uint32_t, std::int32_t>> valuesSet;  // every set-value, in order
-    std::vector<std::map<std::uint32_t, std::int32_t>> shownAtPost; // what the user saw at each post
+    std::string title;                                               // from the title hint, copied when hinted
+    std::map<std::uint32_t, std::int32_t> values;                    // current value of each control
+    std::vector<std::pair<std::uint32_t, std::int32_t>> valuesSet;   // every set-value, in order
+    std::vector<std::map<std::uint32_t, std::int32_t>> shownAtPost;  // what the user saw at each post
     std::set<std::uint32_t> noAddress;
     int posts = 0;
     bool destroyed = false;
-    long linesBeforeDestroy = -1;                   // command lines evaluated when it was destroyed
-    SimCanvas picture;                              // the form at its last post, when rendering
+    long linesBeforeDestroy = -1;  // command lines evaluated when it was destroyed
+    SimCanvas picture;             // the form at its last post, when rendering
 
     // The action named for a control in the hints, or null.
     XPanelButtonAction actionOf(std::uint32_t id) const;
@@ -86,12 +86,12 @@ struct SimPanelEvent {
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
-    int value = 0;          // key: the key argument; resize: the new width
+    int value = 0;  // key: the key argument; resize: the new width
 };
 
 struct SimBox {
     int red, green, blue, x, y, width, height;
-    int pass;               // the redraw it belongs to (0 before the first)
+    int pass;  // the redraw it belongs to (0 before the first)
     bool operator==(const SimBox &) const = default;
 };
 
@@ -135,7 +135,7 @@ struct SimPanels {
     XPanelService formService{};
     PanelServices panelServices{};
     PanelDrawFunctions drawFunctions{};
-    DisplayMetrics display{};               // 1024 x 768, the font's line height
+    DisplayMetrics display{};  // 1024 x 768, the font's line height
 
     // ---- the scripted user ----
     std::deque<SimFormUser> formUsers;      // one per post, in order
@@ -143,15 +143,15 @@ struct SimPanels {
     std::deque<SimPanelEvent> panelEvents;  // played while a panel runs; a close ends one panel
     bool failFormCreate = false;
     bool failPanelCreate = false;
-    bool renderForms = false;               // paint each form into its picture at post
+    bool renderForms = false;  // paint each form into its picture at post
     // Scripted text widths; when empty the font measures.
     std::function<int(const std::string &)> textWidth;
 
     // ---- what the module did ----
     std::vector<std::unique_ptr<SimForm>> forms;
     std::vector<std::unique_ptr<SimPanel>> panels;
-    std::vector<std::string> calls;         // every call, in order, e.g. "form.post", "panel.open 16"
-    std::vector<std::string> misuse;        // calls on handles that were never made or already destroyed
+    std::vector<std::string> calls;   // every call, in order, e.g. "form.post", "panel.open 16"
+    std::vector<std::string> misuse;  // calls on handles that were never made or already destroyed
 
     static SimPanels *active;
 
@@ -165,7 +165,7 @@ struct SimPanels {
     // an open panel to paint on directly.
     SimPanel *addHostPanel(const std::string &title, std::int32_t x, std::int32_t y, std::int32_t width,
                            std::int32_t height);
-    SimPanel *lastPanel() const;            // the last panel made, or null
+    SimPanel *lastPanel() const;  // the last panel made, or null
     SimForm *lastForm() const;
 
     // Pictures for people: a panel inside a window frame with its title, and

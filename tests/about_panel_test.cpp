@@ -30,9 +30,21 @@ std::vector<const char *> listOf(Texts lines) {
 }
 
 TEST(AboutText, HoldsTheFifteenLinesWithTheTagsFromTheTagTable) {
-    const char *expected[15] = {"<YELLOW>", "Marrowlink", "<VTAB>", "<BLACK>", "Ossetry for Lightwave 3D", "<HDIV>",
-                                "Jan 14 2001", nullptr, "<HDIV>", nullptr, nullptr, "<HDIV>", "Marrowlink,",
-                                "ActivateBones, DeactivateBones, ToggleActiveBones,", "RecordBonePivots, RestBones"};
+    const char *expected[15] = {"<YELLOW>",
+                                "Marrowlink",
+                                "<VTAB>",
+                                "<BLACK>",
+                                "Ossetry for Lightwave 3D",
+                                "<HDIV>",
+                                "Jan 14 2001",
+                                nullptr,
+                                "<HDIV>",
+                                nullptr,
+                                nullptr,
+                                "<HDIV>",
+                                "Marrowlink,",
+                                "ActivateBones, DeactivateBones, ToggleActiveBones,",
+                                "RecordBonePivots, RestBones"};
     for (int i = 0; i < 15; ++i) {
         ASSERT_NE(AboutText[i], nullptr) << i;
         if (expected[i] != nullptr) {
@@ -52,9 +64,9 @@ TEST(AboutText, HoldsTheFifteenLinesWithTheTagsFromTheTagTable) {
 
 TEST(AboutTag, MatchesTagsWithoutRegardToCaseAndNothingElse) {
     const std::pair<const char *, AboutTag> cases[] = {
-        {"<HDIV>", aboutDivider}, {"<hdiv>", aboutDivider},   {"<HDiv>", aboutDivider}, {"<vtab>", aboutVerticalTab},
-        {"<Yellow>", aboutYellow}, {"<black>", aboutBlack},   {"<HDIV", aboutTextLine}, {"<HDIV> ", aboutTextLine},
-        {"HDIV", aboutTextLine},   {"", aboutTextLine},       {"<HDIVX>", aboutTextLine},
+        {"<HDIV>", aboutDivider},  {"<hdiv>", aboutDivider}, {"<HDiv>", aboutDivider},   {"<vtab>", aboutVerticalTab},
+        {"<Yellow>", aboutYellow}, {"<black>", aboutBlack},  {"<HDIV", aboutTextLine},   {"<HDIV> ", aboutTextLine},
+        {"HDIV", aboutTextLine},   {"", aboutTextLine},      {"<HDIVX>", aboutTextLine},
     };
     for (auto [line, tag] : cases)
         EXPECT_EQ(aboutTagOf(line), tag) << '"' << line << '"';
@@ -151,7 +163,8 @@ TEST(AboutPanel, CentresOverTheDisplayOrTheParent) {
 
 TEST(AboutPanel, ConstructionWithOpenReturnsOnlyAfterThePanelIsClosed) {
     PanelHost h;
-    h.panels.panelEvents = {{SimPanelEvent::redraw, 0}, {SimPanelEvent::key, panelKeyEnter}, {SimPanelEvent::redraw, 0}};
+    h.panels.panelEvents = {
+        {SimPanelEvent::redraw, 0}, {SimPanelEvent::key, panelKeyEnter}, {SimPanelEvent::redraw, 0}};
     {
         AboutPanel about(h.services(), "Marrowlink", AboutText, nullptr, true);
         SimPanel *panel = h.panels.lastPanel();
@@ -170,8 +183,8 @@ TEST(AboutPanel, EnterClosesAndOtherKeysDoNot) {
         int key;
         bool closes;
     };
-    const Case cases[] = {{13, true},     {0x1000d, true}, {-65523, true}, {10, false},
-                          {27, false},    {32, false},     {0x010d, false},    {'a', false}};
+    const Case cases[] = {{13, true},  {0x1000d, true}, {-65523, true},  {10, false},
+                          {27, false}, {32, false},     {0x010d, false}, {'a', false}};
     for (const Case &row : cases) {
         SCOPED_TRACE(row.key);
         PanelHost h;

@@ -66,17 +66,26 @@ TEST(RunBoneCommand, SwitchesTheBonesInScopeAndGivesTheSelectionBack) {
         bool b1ActiveAfter, b2ActiveAfter;
     };
     const Case cases[] = {
-        {"activate on objects: only the inactive bone gets its line", objectWithOneInactiveBone, commandActivate,
+        {"activate on objects: only the inactive bone gets its line",
+         objectWithOneInactiveBone,
+         commandActivate,
          {"SelectItem O1", "EditBones", "SelectItem B1", "BoneActive", "SelectItem B2", "EditObjects", "SelectItem O2",
           "EditObjects", "EditObjects", "AddToSelection O2", "AddToSelection O1"},
-         true, true},
-        {"deactivate on objects", objectWithOneInactiveBone, commandDeactivate,
-         {"SelectItem O1", "EditBones", "SelectItem B1", "SelectItem B2", "BoneActive", "EditObjects",
-          "SelectItem O2", "EditObjects", "EditObjects", "AddToSelection O2", "AddToSelection O1"},
-         false, false},
-        {"deactivate on bones: no edit-mode line before the restore", twoSelectedBones, commandDeactivate,
+         true,
+         true},
+        {"deactivate on objects",
+         objectWithOneInactiveBone,
+         commandDeactivate,
+         {"SelectItem O1", "EditBones", "SelectItem B1", "SelectItem B2", "BoneActive", "EditObjects", "SelectItem O2",
+          "EditObjects", "EditObjects", "AddToSelection O2", "AddToSelection O1"},
+         false,
+         false},
+        {"deactivate on bones: no edit-mode line before the restore",
+         twoSelectedBones,
+         commandDeactivate,
          {"SelectItem B1", "BoneActive", "SelectItem B2", "EditBones", "AddToSelection B2", "AddToSelection B1"},
-         false, false},
+         false,
+         false},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -100,10 +109,9 @@ TEST(ApplyToBones, WeightMapNamesOnSelectedObjectsLineForLine) {
     objectWithOneInactiveBone(s);
     s.host.item(s.b1).flags |= boneFlagWeightMapOnly;  // settings are left alone with adjust off
     assignWeightMaps(s.host, {0, 1, 1});
-    EXPECT_EQ(s.host.namedLines(),
-              (Lines{"SelectItem O1", "EditBones", "SelectItem B1", "BoneWeightMapName B1", "SelectItem B2",
-                     "BoneWeightMapName B2", "EditObjects", "SelectItem O2", "EditObjects", "EditObjects",
-                     "AddToSelection O2", "AddToSelection O1"}));
+    EXPECT_EQ(s.host.namedLines(), (Lines{"SelectItem O1", "EditBones", "SelectItem B1", "BoneWeightMapName B1",
+                                          "SelectItem B2", "BoneWeightMapName B2", "EditObjects", "SelectItem O2",
+                                          "EditObjects", "EditObjects", "AddToSelection O2", "AddToSelection O1"}));
     EXPECT_EQ(s.host.item(s.b1).weightMapName, "B1");
     EXPECT_EQ(s.host.item(s.b2).weightMapName, "B2");
     EXPECT_EQ(s.host.item(s.b1).flags, boneFlagWeightMapOnly);
@@ -115,9 +123,8 @@ TEST(ApplyToBones, WeightMapNamesWithEverySettingOnSelectedBonesLineForLine) {
     twoSelectedBones(s);
     assignWeightMaps(s.host, {1, 1, 1});
     EXPECT_EQ(s.host.namedLines(),
-              (Lines{"SelectItem B1", "BoneWeightMapName B1", "BoneWeightMapOnly", "BoneNormalization",
-                     "SelectItem B2", "BoneWeightMapName B2", "EditBones", "AddToSelection B2",
-                     "AddToSelection B1"}));
+              (Lines{"SelectItem B1", "BoneWeightMapName B1", "BoneWeightMapOnly", "BoneNormalization", "SelectItem B2",
+                     "BoneWeightMapName B2", "EditBones", "AddToSelection B2", "AddToSelection B1"}));
     EXPECT_EQ(s.host.item(s.b1).flags, boneFlagActive | boneFlagWeightMapOnly | boneFlagNormalization);
     EXPECT_EQ(s.host.item(s.b2).flags, boneFlagWeightMapOnly);  // its normalization stays off
     EXPECT_EQ(s.host.selected(), (std::vector<ItemId>{s.b1, s.b2}));
@@ -139,8 +146,11 @@ TEST(ApplyToBone, SettingsRules) {
         {"only already right keeps a wrong normalization", {1, 1, 1}, only, {}, only},
         {"only on and normalization on", {1, 1, 1}, 0, {"BoneWeightMapOnly", "BoneNormalization"}, only | norm},
         {"only on, normalization already right", {1, 1, 0}, 0, {"BoneWeightMapOnly"}, only},
-        {"only off also brings normalization in line", {1, 0, 0}, only | norm,
-         {"BoneWeightMapOnly", "BoneNormalization"}, 0},
+        {"only off also brings normalization in line",
+         {1, 0, 0},
+         only | norm,
+         {"BoneWeightMapOnly", "BoneNormalization"},
+         0},
         {"only off, normalization wanted on", {1, 0, 1}, only, {"BoneWeightMapOnly", "BoneNormalization"}, norm},
     };
     for (const Case &row : cases) {
@@ -205,10 +215,14 @@ TEST(ApplyToBone, ABoneWithoutANameOrWithAnEmptyOneKeepsItsMapButGetsItsOtherLin
         Lines lines;
     };
     const Case cases[] = {
-        {"no name", true, "Nameless",
+        {"no name",
+         true,
+         "Nameless",
          {"SelectItem Nameless", "BoneWeightMapOnly", "SelectItem Named", "BoneWeightMapName Named",
           "BoneWeightMapOnly", "EditBones", "AddToSelection Named", "AddToSelection Nameless"}},
-        {"an empty name", false, "",
+        {"an empty name",
+         false,
+         "",
          {"SelectItem ", "BoneWeightMapOnly", "SelectItem Named", "BoneWeightMapName Named", "BoneWeightMapOnly",
           "EditBones", "AddToSelection Named", "AddToSelection "}},
     };
@@ -241,9 +255,11 @@ TEST(ApplyToBones, OnBonesEntriesOfAnotherTypeArePassedOver) {
         Lines lines;
     };
     const Case cases[] = {
-        {"activate", commandActivate,
+        {"activate",
+         commandActivate,
          {"SelectItem B1", "BoneActive", "EditBones", "AddToSelection L1", "AddToSelection O1", "AddToSelection B1"}},
-        {"weight map", commandWeightMap,
+        {"weight map",
+         commandWeightMap,
          {"SelectItem B1", "BoneWeightMapName B1", "EditBones", "AddToSelection L1", "AddToSelection O1",
           "AddToSelection B1"}},
     };
@@ -285,9 +301,9 @@ TEST(ApplyToBones, OnObjectsALightAfterTheObjectsGetsItsLines) {
     host.select({o1, light});
     const unsigned lightFlags = host.item(light).flags;
     EXPECT_EQ(activate(host), 0);
-    EXPECT_EQ(host.namedLines(), (Lines{"SelectItem O1", "EditBones", "SelectItem B1", "BoneActive", "SelectItem B2",
-                                        "EditObjects", "SelectItem L", "EditObjects", "EditObjects",
-                                        "AddToSelection L", "AddToSelection O1"}));
+    EXPECT_EQ(host.namedLines(),
+              (Lines{"SelectItem O1", "EditBones", "SelectItem B1", "BoneActive", "SelectItem B2", "EditObjects",
+                     "SelectItem L", "EditObjects", "EditObjects", "AddToSelection L", "AddToSelection O1"}));
     EXPECT_TRUE(host.rejectedLines().empty());
     EXPECT_EQ(host.item(b1).flags, boneFlagActive);
     EXPECT_EQ(host.item(b2).flags, boneFlagActive);
@@ -384,8 +400,7 @@ TEST(RunBoneCommand, SceneAfterActivateAndDeactivate) {
         host.select({objects[2], objects[0]});
         kind == commandActivate ? activate(host) : deactivate(host);
         for (ItemId bone : inScope) {
-            EXPECT_EQ((host.item(bone).flags & boneFlagActive) != 0, kind == commandActivate)
-                << host.item(bone).name;
+            EXPECT_EQ((host.item(bone).flags & boneFlagActive) != 0, kind == commandActivate) << host.item(bone).name;
         }
         for (std::size_t i = 0; i < outOfScope.size(); ++i)
             EXPECT_EQ(host.item(outOfScope[i]).flags, flagsBefore[i]);

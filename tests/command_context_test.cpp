@@ -112,8 +112,8 @@ TEST(RestoreSelection, StartsWithTheEditModeOfTheFirstSelectedItemEvenWhenTheSna
     SimHost host;
     ItemId object = host.addObject("O");
     ItemId bone = host.addBone(object, "B");
-    for (auto [selection, first] : {std::pair{std::vector<ItemId>{object}, "EditObjects"},
-                                    std::pair{std::vector<ItemId>{bone}, "EditBones"}}) {
+    for (auto [selection, first] :
+         {std::pair{std::vector<ItemId>{object}, "EditObjects"}, std::pair{std::vector<ItemId>{bone}, "EditBones"}}) {
         host.select(selection);
         host.clearRecords();
         CommandContext context(host.lookup(), host.genericRecord());
@@ -150,8 +150,8 @@ TEST(CommandContext, LooksUpItsServicesInOrderAndLeavesTheFormServiceAlone) {
         EXPECT_EQ(context.status, 0);
     }
     EXPECT_EQ(currentContext, nullptr);
-    EXPECT_EQ(host.lookups, (Lines{"Info Messages 2", "LW Interface Info 2", "LW Item Info 3", "LW Bone Info 2",
-                                   "LWPanelServices"}));
+    EXPECT_EQ(host.lookups,
+              (Lines{"Info Messages 2", "LW Interface Info 2", "LW Item Info 3", "LW Bone Info 2", "LWPanelServices"}));
 }
 
 // A host without one of the services a command needs: no line, no crash, and

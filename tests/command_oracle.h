@@ -146,8 +146,8 @@ struct SceneState {
 inline SceneState capture(const SimHost &host) {
     SceneState state;
     for (const SimItem &item : host.items)
-        state.items.push_back({item.flags, item.weightMapName, item.weightMapNameSets, item.pivotRecords,
-                               item.restRecords});
+        state.items.push_back(
+            {item.flags, item.weightMapName, item.weightMapNameSets, item.pivotRecords, item.restRecords});
     state.selection = host.selected();
     state.liveBlocks = moduleAllocLiveBlocks();
     state.options = WeightMapOptions;
@@ -157,12 +157,12 @@ inline SceneState capture(const SimHost &host) {
 // What the run was asked to do.
 struct Expectation {
     CommandKind kind = commandActivate;
-    bool confirmed = true;            // kinds 4, 5: the question was answered yes
-    SimFormUser form;                 // kind 0: what the user does with the options form
-    bool formCannotBeMade = false;    // kind 0: the host cannot create the form
-    std::set<std::string> withheld;   // services the host did not hand out
-    bool allocationFailed = false;    // at least one module allocation failed
-    bool hostile = false;             // the host answered out of range: safety rules only
+    bool confirmed = true;           // kinds 4, 5: the question was answered yes
+    SimFormUser form;                // kind 0: what the user does with the options form
+    bool formCannotBeMade = false;   // kind 0: the host cannot create the form
+    std::set<std::string> withheld;  // services the host did not hand out
+    bool allocationFailed = false;   // at least one module allocation failed
+    bool hostile = false;            // the host answered out of range: safety rules only
 };
 
 // Scripts the user and the host from the expectation.
@@ -244,7 +244,8 @@ inline std::vector<int> bonesInScope(const SimHost &host, const std::vector<Item
                 top[index] = *at;
             } else {
                 auto above = static_cast<std::size_t>(parent);
-                owner[index] = typeOf(host, parent) == itemObject && typeOf(host, *at) == itemBone ? parent : owner[above];
+                owner[index] =
+                    typeOf(host, parent) == itemObject && typeOf(host, *at) == itemBone ? parent : owner[above];
                 top[index] = top[above];
             }
         }
@@ -390,8 +391,8 @@ inline std::vector<std::string> checkRun(const HostWithForms &layout, const Scen
             if (errors.size() != 1 || errors[0].find(missing) == std::string::npos)
                 fail("no single message naming the missing service " + missing);
         } else if (!selectionAccepted) {
-            std::string text = std::string(commandDisplayName(run.kind)) +
-                               " Error: At least one object or bone must be selected";
+            std::string text =
+                std::string(commandDisplayName(run.kind)) + " Error: At least one object or bone must be selected";
             if (errors != std::vector<std::string>{text})
                 fail("not the selection message alone: " + text);
         } else if (formMissing) {
@@ -421,8 +422,8 @@ inline std::vector<std::string> checkRun(const HostWithForms &layout, const Scen
     }
 
     // The scene: the bones in scope handled as asked, everything else untouched.
-    std::vector<int> times = runs ? bonesInScope(host, before.selection, run.kind)
-                                  : std::vector<int>(host.items.size(), 0);
+    std::vector<int> times =
+        runs ? bonesInScope(host, before.selection, run.kind) : std::vector<int>(host.items.size(), 0);
     for (std::size_t i = 0; i < host.items.size(); ++i) {
         const SimItem &item = host.items[i];
         ItemState now{item.flags, item.weightMapName, item.weightMapNameSets, item.pivotRecords, item.restRecords};
@@ -456,8 +457,8 @@ inline std::vector<std::string> checkRun(const HostWithForms &layout, const Scen
                 continue;
         }
         std::ostringstream text;
-        text << describeItem(host, static_cast<int>(i)) << (times[i] > 0 ? " in scope" : " out of scope")
-             << ": flags " << was.flags << " -> " << now.flags << " (wanted " << wanted.flags << "), map name sets "
+        text << describeItem(host, static_cast<int>(i)) << (times[i] > 0 ? " in scope" : " out of scope") << ": flags "
+             << was.flags << " -> " << now.flags << " (wanted " << wanted.flags << "), map name sets "
              << was.weightMapNameSets << " -> " << now.weightMapNameSets << " (wanted " << wanted.weightMapNameSets
              << "), map name " << (now.weightMapName == wanted.weightMapName ? "as wanted" : "not as wanted")
              << ", pivot records " << now.pivotRecords - was.pivotRecords << ", rest records "

@@ -55,7 +55,8 @@ std::vector<std::string> runChecked(oracle::HostWithForms &layout, const oracle:
 oracle::Expectation everyOption(CommandKind kind) {
     oracle::Expectation run;
     run.kind = kind;
-    run.form = {formPostConfirmed, 2,
+    run.form = {formPostConfirmed,
+                2,
                 {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 1}, {controlWeightNormalization, 1}},
                 {}};
     return run;
@@ -95,8 +96,8 @@ TEST(FaultInjection, EachServiceWithheldInTurnForEachCommand) {
     for (const oracle::CommandUnderTest &command : oracle::commandsUnderTest)
         for (const char *service : services)
             for (bool selectBones : {false, true}) {
-                SCOPED_TRACE(testing::Message() << command.name << " without " << service
-                                                << (selectBones ? ", bones" : ", objects"));
+                SCOPED_TRACE(testing::Message()
+                             << command.name << " without " << service << (selectBones ? ", bones" : ", objects"));
                 auto build = [&](SimHost &host) {
                     ItemId object = host.addObject("O1");
                     ItemId bone = host.addBone(object, "B1", nullptr, 0);
@@ -133,8 +134,8 @@ TEST(FaultInjection, ItemTypesOutOfRange) {
     for (const oracle::CommandUnderTest &command : oracle::commandsUnderTest)
         for (int reported : {4, 7, -1, -2, 1000, INT32_MIN})
             for (bool first : {true, false}) {
-                SCOPED_TRACE(testing::Message() << command.name << ", type " << reported
-                                                << (first ? " first" : " second"));
+                SCOPED_TRACE(testing::Message()
+                             << command.name << ", type " << reported << (first ? " first" : " second"));
                 oracle::HostWithForms layout;
                 SimHost &host = layout.host;
                 ItemId object = host.addObject("O1");
@@ -166,23 +167,27 @@ TEST(FaultInjection, HostileAnswersAboutBones) {
         void (*spoil)(SimHost &host, ItemId b1, ItemId b2);
     };
     const Case cases[] = {
-        {"null names", [](SimHost &host, ItemId b1, ItemId b2) {
+        {"null names",
+         [](SimHost &host, ItemId b1, ItemId b2) {
              host.item(b1).nameMissing = true;
              host.item(b2).nameMissing = true;
          }},
         {"empty names", [](SimHost &host, ItemId b1, ItemId) { host.item(b1).name = ""; }},
-        {"bone list ends after the first bone", [](SimHost &host, ItemId b1, ItemId) { host.item(b1).endsList = true; }},
-        {"every flag bit set", [](SimHost &host, ItemId b1, ItemId b2) {
+        {"bone list ends after the first bone",
+         [](SimHost &host, ItemId b1, ItemId) { host.item(b1).endsList = true; }},
+        {"every flag bit set",
+         [](SimHost &host, ItemId b1, ItemId b2) {
              host.item(b1).flags = ~0u;
              host.item(b2).flags = ~boneFlagActive;
          }},
-        {"a bone reported as a light", [](SimHost &host, ItemId, ItemId b2) { host.item(b2).reportedType = itemLight; }},
+        {"a bone reported as a light",
+         [](SimHost &host, ItemId, ItemId b2) { host.item(b2).reportedType = itemLight; }},
     };
     for (const oracle::CommandUnderTest &command : oracle::commandsUnderTest)
         for (const Case &row : cases)
             for (bool selectBones : {false, true}) {
-                SCOPED_TRACE(testing::Message() << command.name << ", " << row.name
-                                                << (selectBones ? ", bones" : ", objects"));
+                SCOPED_TRACE(testing::Message()
+                             << command.name << ", " << row.name << (selectBones ? ", bones" : ", objects"));
                 oracle::HostWithForms layout;
                 SimHost &host = layout.host;
                 ItemId object = host.addObject("O1");
@@ -193,8 +198,8 @@ TEST(FaultInjection, HostileAnswersAboutBones) {
                 host.select(selectBones ? std::vector<ItemId>{b1, b2, b3} : std::vector<ItemId>{object});
                 oracle::Expectation run;
                 run.kind = command.kind;
-                run.form.values = {{controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 0},
-                                   {controlWeightNormalization, 1}};
+                run.form.values = {
+                    {controlAdjustBoneSettings, 1}, {controlUseWeightMapOnly, 0}, {controlWeightNormalization, 1}};
                 run.hostile = host.item(b1).endsList || host.item(b2).reportedType.has_value();
                 EXPECT_EQ(runChecked(layout, command, run), std::vector<std::string>{});
                 EXPECT_TRUE(host.rejectedLines().empty());
@@ -228,9 +233,12 @@ TEST(FaultInjection, UnexpectedAnswersOfTheOptionsForm) {
         {"post returns 2", {2, 0, {}, {}}, false},
         {"post returns -1", {-1, 1, {}, {}}, false},
         {"post returns INT32_MIN", {INT32_MIN, 0, {}, {}}, false},
-        {"values -1, 2, INT32_MAX", {formPostConfirmed, 0, {{adjust, -1}, {only, 2}, {normalize, INT32_MAX}}, {}}, false},
+        {"values -1, 2, INT32_MAX",
+         {formPostConfirmed, 0, {{adjust, -1}, {only, 2}, {normalize, INT32_MAX}}, {}},
+         false},
         {"values INT32_MIN, 1, 0", {formPostConfirmed, 0, {{adjust, INT32_MIN}, {only, 1}, {normalize, 0}}, {}}, false},
-        {"no value for two controls", {formPostConfirmed, 0, {{adjust, 1}, {only, 1}, {normalize, 1}}, {adjust, normalize}},
+        {"no value for two controls",
+         {formPostConfirmed, 0, {{adjust, 1}, {only, 1}, {normalize, 1}}, {adjust, normalize}},
          false},
         {"the form cannot be made", {formPostConfirmed, 0, {}, {}}, true},
     };

@@ -136,36 +136,104 @@ const char *restOnBones = "This will rest all selected bones.  Are you sure?";
 TEST(RunHierarchyCommand, AsksItsQuestionThenWalksTheTreeInItsOrderLineForLine) {
     const CommandKind pivots = commandRecordPivots, rest = commandRest;
     const LinesCase cases[] = {
-        {"pivots on O1 and O2", bonesBelowObjectsAndALight, pivots, {"O1", "O2"}, "Record Bone Pivots", pivotsOnObjects,
+        {"pivots on O1 and O2",
+         bonesBelowObjectsAndALight,
+         pivots,
+         {"O1", "O2"},
+         "Record Bone Pivots",
+         pivotsOnObjects,
          walkThenRestore(pivots, {"B1", "B2", "B3"}, "EditObjects", {"O2", "O1"})},
-        {"rest on O1 and O2", bonesBelowObjectsAndALight, rest, {"O1", "O2"}, "Rest Bones", restOnObjects,
+        {"rest on O1 and O2",
+         bonesBelowObjectsAndALight,
+         rest,
+         {"O1", "O2"},
+         "Rest Bones",
+         restOnObjects,
          walkThenRestore(rest, {"B1", "B2", "B3"}, "EditObjects", {"O2", "O1"})},
-        {"rest on B3 and B2: tree order, not selection order", bonesBelowObjectsAndALight, rest, {"B3", "B2"}, "Rest Bones",
-         restOnBones, walkThenRestore(rest, {"B2", "B3"}, "EditBones", {"B2", "B3"})},
-        {"pivots on B3 and B2", bonesBelowObjectsAndALight, pivots, {"B3", "B2"}, "Record Bone Pivots", pivotsOnBones,
+        {"rest on B3 and B2: tree order, not selection order",
+         bonesBelowObjectsAndALight,
+         rest,
+         {"B3", "B2"},
+         "Rest Bones",
+         restOnBones,
+         walkThenRestore(rest, {"B2", "B3"}, "EditBones", {"B2", "B3"})},
+        {"pivots on B3 and B2",
+         bonesBelowObjectsAndALight,
+         pivots,
+         {"B3", "B2"},
+         "Record Bone Pivots",
+         pivotsOnBones,
          walkThenRestore(pivots, {"B2", "B3"}, "EditBones", {"B2", "B3"})},
-        {"O3 below the light, pivots", bonesBelowObjectsAndALight, pivots, {"O3"}, "Record Bone Pivots", pivotsOnObjects,
+        {"O3 below the light, pivots",
+         bonesBelowObjectsAndALight,
+         pivots,
+         {"O3"},
+         "Record Bone Pivots",
+         pivotsOnObjects,
          walkThenRestore(pivots, {"B4"}, "EditObjects", {"O3"})},
-        {"O3 below the light, rest", bonesBelowObjectsAndALight, rest, {"O3"}, "Rest Bones", restOnObjects,
+        {"O3 below the light, rest",
+         bonesBelowObjectsAndALight,
+         rest,
+         {"O3"},
+         "Rest Bones",
+         restOnObjects,
          walkThenRestore(rest, {"B4"}, "EditObjects", {"O3"})},
-        {"an object without bones gets only the restore", bonesBelowObjectsAndALight, rest, {"O2"}, "Rest Bones", restOnObjects,
+        {"an object without bones gets only the restore",
+         bonesBelowObjectsAndALight,
+         rest,
+         {"O2"},
+         "Rest Bones",
+         restOnObjects,
          walkThenRestore(rest, {}, "EditObjects", {"O2"})},
-        {"objects first: a listed bone counts only through its object", bonesBelowObjectsAndALight, rest, {"O2", "B4", "B2"},
-         "Rest Bones", restOnObjects, walkThenRestore(rest, {}, "EditObjects", {"B2", "B4", "O2"})},
-        {"objects first: a listed bone of a selected object gets its lines once", bonesBelowObjectsAndALight, pivots,
-         {"O1", "B2"}, "Record Bone Pivots", pivotsOnObjects,
+        {"objects first: a listed bone counts only through its object",
+         bonesBelowObjectsAndALight,
+         rest,
+         {"O2", "B4", "B2"},
+         "Rest Bones",
+         restOnObjects,
+         walkThenRestore(rest, {}, "EditObjects", {"B2", "B4", "O2"})},
+        {"objects first: a listed bone of a selected object gets its lines once",
+         bonesBelowObjectsAndALight,
+         pivots,
+         {"O1", "B2"},
+         "Record Bone Pivots",
+         pivotsOnObjects,
          walkThenRestore(pivots, {"B1", "B2", "B3"}, "EditObjects", {"B2", "O1"})},
-        {"bones first: listed objects have no effect", bonesBelowObjectsAndALight, pivots, {"B3", "O1", "O3"},
-         "Record Bone Pivots", pivotsOnBones, walkThenRestore(pivots, {"B3"}, "EditBones", {"O3", "O1", "B3"})},
-        {"an object below a selected object keeps its bones to itself", nestedObjects, rest, {"Outer"},
-         "Rest Bones", restOnObjects, walkThenRestore(rest, {"Arm"}, "EditObjects", {"Outer"})},
-        {"an object below a bone of a selected object keeps its bones to itself", nestedObjects, pivots,
-         {"Outer"}, "Record Bone Pivots", pivotsOnObjects,
+        {"bones first: listed objects have no effect",
+         bonesBelowObjectsAndALight,
+         pivots,
+         {"B3", "O1", "O3"},
+         "Record Bone Pivots",
+         pivotsOnBones,
+         walkThenRestore(pivots, {"B3"}, "EditBones", {"O3", "O1", "B3"})},
+        {"an object below a selected object keeps its bones to itself",
+         nestedObjects,
+         rest,
+         {"Outer"},
+         "Rest Bones",
+         restOnObjects,
+         walkThenRestore(rest, {"Arm"}, "EditObjects", {"Outer"})},
+        {"an object below a bone of a selected object keeps its bones to itself",
+         nestedObjects,
+         pivots,
+         {"Outer"},
+         "Record Bone Pivots",
+         pivotsOnObjects,
          walkThenRestore(pivots, {"Arm"}, "EditObjects", {"Outer"})},
-        {"objects below objects and bones, each selected", nestedObjects, rest, {"Inner", "Held"}, "Rest Bones",
-         restOnObjects, walkThenRestore(rest, {"Grip", "Finger", "Pin"}, "EditObjects", {"Held", "Inner"})},
-        {"bones through objects below bones", nestedObjects, rest, {"Finger", "Pin", "Arm"}, "Rest Bones",
-         restOnBones, walkThenRestore(rest, {"Arm", "Finger", "Pin"}, "EditBones", {"Arm", "Pin", "Finger"})},
+        {"objects below objects and bones, each selected",
+         nestedObjects,
+         rest,
+         {"Inner", "Held"},
+         "Rest Bones",
+         restOnObjects,
+         walkThenRestore(rest, {"Grip", "Finger", "Pin"}, "EditObjects", {"Held", "Inner"})},
+        {"bones through objects below bones",
+         nestedObjects,
+         rest,
+         {"Finger", "Pin", "Arm"},
+         "Rest Bones",
+         restOnBones,
+         walkThenRestore(rest, {"Arm", "Finger", "Pin"}, "EditBones", {"Arm", "Pin", "Finger"})},
     };
     for (const LinesCase &row : cases) {
         SCOPED_TRACE(row.name);
@@ -197,12 +265,24 @@ TEST(RunHierarchyCommand, StopsWithoutALineAndWithResultZero) {
     const Case cases[] = {
         {"pivots declined on objects", commandRecordPivots, {"O1", "O2"}, nullptr, {}, true},
         {"rest declined on bones", commandRest, {"B3", "B2"}, nullptr, {}, true},
-        {"nothing selected", commandRest, {}, nullptr,
-         {"Rest Bones Error: At least one object or bone must be selected"}, false},
-        {"a light first", commandRecordPivots, {"L", "O1"}, nullptr,
-         {"Record Bone Pivots Error: At least one object or bone must be selected"}, false},
-        {"no item service", commandRest, {"O1"}, "LW Item Info 3",
-         {"Rest Bones Error: Layout service is not available: LW Item Info 3"}, false},
+        {"nothing selected",
+         commandRest,
+         {},
+         nullptr,
+         {"Rest Bones Error: At least one object or bone must be selected"},
+         false},
+        {"a light first",
+         commandRecordPivots,
+         {"L", "O1"},
+         nullptr,
+         {"Record Bone Pivots Error: At least one object or bone must be selected"},
+         false},
+        {"no item service",
+         commandRest,
+         {"O1"},
+         "LW Item Info 3",
+         {"Rest Bones Error: Layout service is not available: LW Item Info 3"},
+         false},
         {"no message service to ask with", commandRecordPivots, {"O1"}, "Info Messages 2", {}, false},
     };
     for (const Case &row : cases) {
@@ -267,9 +347,8 @@ TEST(RunHierarchyCommand, RecordsExactlyTheBonesInScopeOnceAndGivesTheSelectionB
             int recorded = 0;
             for (const auto &[id, old] : was) {
                 const SimItem &now = host.item(id);
-                bool inScope = old.type == itemBone &&
-                               (bonesSelected ? listedItems.count(id) != 0
-                                              : listedItems.count(host.idOf(old.object)) != 0);
+                bool inScope = old.type == itemBone && (bonesSelected ? listedItems.count(id) != 0
+                                                                      : listedItems.count(host.idOf(old.object)) != 0);
                 SCOPED_TRACE(old.name);
                 recorded += inScope ? 1 : 0;
                 EXPECT_EQ(now.pivotRecords, inScope && kind == commandRecordPivots ? 1 : 0);
@@ -449,8 +528,7 @@ TEST(MarkAndWalk, GiveTheSameLinesWhateverAllocationFails) {
         const Lines unfailed = markAndWalk();
         EXPECT_FALSE(unfailed.empty());
         SCOPED_TRACE(testing::Message() << selection.front() << " first");
-        forEachAllocationFailing(
-            [&](AllocationFailure &failure) { EXPECT_EQ(failure.during(markAndWalk), unfailed); });
+        forEachAllocationFailing([&](AllocationFailure &failure) { EXPECT_EQ(failure.during(markAndWalk), unfailed); });
         destroyChildren(&root);
     }
     EXPECT_EQ(moduleAllocLiveBlocks(), 0);
@@ -490,16 +568,15 @@ TEST(BuildChildren, OwnersFollowTheObjectABoneHangsBelow) {
     std::map<std::string, const SceneNode *> nodes;
     for (const SceneNode *node : treeOrder(root))
         nodes[host.item(node->item).name] = node;
-    EXPECT_EQ(namesOf(host, treeOrder(root)),
-              (Lines{"O1", "B1", "B2", "B3", "O2", "Outer", "Arm", "Held", "Grip", "Finger", "Inner", "Pin", "L",
-                     "O3", "B4", "C"}));
+    EXPECT_EQ(namesOf(host, treeOrder(root)), (Lines{"O1", "B1", "B2", "B3", "O2", "Outer", "Arm", "Held", "Grip",
+                                                     "Finger", "Inner", "Pin", "L", "O3", "B4", "C"}));
     auto ownerOf = [&](const char *name) -> std::string {
         const SceneNode *owner = nodes.at(name)->owner;
         return owner == &root ? "root" : host.item(owner->item).name;
     };
     const std::pair<const char *, const char *> owners[] = {
-        {"O1", "root"},   {"B1", "O1"},     {"B2", "O1"},      {"B3", "O1"},      {"L", "root"},
-        {"O3", "root"},   {"B4", "O3"},     {"Arm", "Outer"},  {"Inner", "root"}, {"Pin", "Inner"},
+        {"O1", "root"},    {"B1", "O1"},     {"B2", "O1"},       {"B3", "O1"},      {"L", "root"},
+        {"O3", "root"},    {"B4", "O3"},     {"Arm", "Outer"},   {"Inner", "root"}, {"Pin", "Inner"},
         {"Held", "Outer"}, {"Grip", "Held"}, {"Finger", "Held"},
     };
     for (const auto &[name, owner] : owners)

@@ -226,8 +226,8 @@ TEST_F(LoadedModule, TheHierarchyCommandsRecordTheirBonesAfterTheConfirmation) {
         const char *name;
         int SimItem::*records;
     };
-    for (const Case &row : {Case{"Ozrin_RecordBonePivots", &SimItem::pivotRecords},
-                            Case{"Ozrin_RestBones", &SimItem::restRecords}}) {
+    for (const Case &row :
+         {Case{"Ozrin_RecordBonePivots", &SimItem::pivotRecords}, Case{"Ozrin_RestBones", &SimItem::restRecords}}) {
         SCOPED_TRACE(row.name);
         SimHost host;
         Rig rig = twoBonesSelected(host);

@@ -132,9 +132,9 @@ TEST(LogoImage, ZeroSizesAndUnknownPixelTypesPaintNothing) {
         std::int32_t width, height, type;
     };
     const Case cases[] = {
-        {"width 0", 0, 2, pixelRgb},       {"height 0", 2, 0, pixelRgb},     {"negative width", -3, 2, pixelGrey},
-        {"negative height", 2, -1, pixelGrey}, {"type 4", 2, 2, 4},            {"type -1", 2, 2, -1},
-        {"type INT_MIN", 2, 2, INT_MIN},   {"type 99", 2, 2, 99},
+        {"width 0", 0, 2, pixelRgb},           {"height 0", 2, 0, pixelRgb}, {"negative width", -3, 2, pixelGrey},
+        {"negative height", 2, -1, pixelGrey}, {"type 4", 2, 2, 4},          {"type -1", 2, 2, -1},
+        {"type INT_MIN", 2, 2, INT_MIN},       {"type 99", 2, 2, 99},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -166,8 +166,8 @@ TEST(LogoImage, GreyAndPalettePixels) {
     small.stream = {200, 0, 255, 3};
     LogoImage grey = small.image(4, 1, pixelGrey, 3);
     grey.drawImage(p.panel, p.kit, 0, 0);
-    EXPECT_EQ(p.panel->pixels, (std::vector<SimPixel>{{200, 200, 200, 0, 0}, {0, 0, 0, 1, 0},
-                                                      {255, 255, 255, 2, 0}, {3, 3, 3, 3, 0}}));
+    EXPECT_EQ(p.panel->pixels,
+              (std::vector<SimPixel>{{200, 200, 200, 0, 0}, {0, 0, 0, 1, 0}, {255, 255, 255, 2, 0}, {3, 3, 3, 3, 0}}));
 
     // Without a palette a palette picture paints nothing and reads no palette.
     p.panel->clearDrawing();

@@ -8,7 +8,9 @@
 
 namespace lwo {
 
-inline std::string u2(unsigned value) { return {static_cast<char>(value >> 8 & 0xff), static_cast<char>(value & 0xff)}; }
+inline std::string u2(unsigned value) {
+    return {static_cast<char>(value >> 8 & 0xff), static_cast<char>(value & 0xff)};
+}
 inline std::string u4(std::uint32_t value) { return u2(value >> 16) + u2(value & 0xffff); }
 
 inline std::string s0(const std::string &text) {
@@ -26,7 +28,8 @@ inline std::string vx(std::uint32_t index, bool wide = false) {
 }
 
 inline std::string chunk(const std::string &tag, const std::string &body) {
-    return tag + u4(static_cast<std::uint32_t>(body.size())) + body + (body.size() % 2 != 0 ? std::string(1, '\0') : "");
+    return tag + u4(static_cast<std::uint32_t>(body.size())) + body +
+           (body.size() % 2 != 0 ? std::string(1, '\0') : "");
 }
 
 inline std::string form(const std::string &type, const std::string &chunks) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/lwo_objects.h"
 #include "lwo_files.h"
 #include "scene_files.h"
+#include "sim/lwo_objects.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ struct GoodFile {
 TEST(LwoObject, SmallFilesReadAsTheLayersAndMapsTheyHold) {
     const GoodFile files[] = {
         {"the weight map is on another layer than the first",
-         form("LWO2", layr(0, "Body") + pnts(3) + layr(1, "Arm", 0) + pnts(2) +
-                          weights("Arms", {{0}, {1}})),
+         form("LWO2", layr(0, "Body") + pnts(3) + layr(1, "Arm", 0) + pnts(2) + weights("Arms", {{0}, {1}})),
          "LWO2\n0 'Body' 3 points:\n1 'Arm' 2 points: WGHT Arms 2/2"},
         {"a UV map and a morph with the bone's name beside a weight map of another name",
          form("LWO2", layr(0, "Body") + pnts(2) + vertexMap("VMAP", "TXUV", 2, "Spine", {{0}, {1}}) +
@@ -108,11 +107,11 @@ TEST(LwoObject, WhatIsReadByAssumptionIsNoted) {
     LwoObject object = read(form("LWO2", layr(0, "A") + pnts(1) + layr(0, "B") +
                                              vertexMap("VMAP", "WGHT", 3, "Odd", {{0}}) + chunk("PNTS", "12345")) +
                             "tail");
-    EXPECT_EQ(object.notes, (std::vector<std::string>{
-                                "byte 58: a second layer numbered 0 ('B'); a scene loads the first",
-                                "byte 84: weight map 'Odd' has 3 values a point, not 1",
-                                "byte 116: PNTS of 5 bytes, not a whole number of points; 0 counted",
-                                "byte 130: 4 bytes after the FORM's end, not read"}));
+    EXPECT_EQ(object.notes,
+              (std::vector<std::string>{"byte 58: a second layer numbered 0 ('B'); a scene loads the first",
+                                        "byte 84: weight map 'Odd' has 3 values a point, not 1",
+                                        "byte 116: PNTS of 5 bytes, not a whole number of points; 0 counted",
+                                        "byte 130: 4 bytes after the FORM's end, not read"}));
     EXPECT_EQ(object.layerLoadedAs(1)->name, "A");
 }
 
@@ -123,11 +122,12 @@ TEST(LwoObject, TheHierarchyObjectHasItsTwoWeightMapsOnTheFourthOfFourLayers) {
     LwoObject object;
     std::string error;
     ASSERT_TRUE(loadLwoFile(scenesDir() + "/LWO/LWO2/hierarchy.lwo", object, error)) << error;
-    EXPECT_EQ(describe(object), "LWO2\n"
-                                "3 'ChildOfRoot0' 8 points:\n"
-                                "4 'RootOfHierarchy' 266 points: WGHT Weight= 266/266 WGHT Weight0 266/266\n"
-                                "2 'GrandChildOfRoot0' 8 points:\n"
-                                "1 'ChildOfRoot1' 8 points:");
+    EXPECT_EQ(describe(object),
+              "LWO2\n"
+              "3 'ChildOfRoot0' 8 points:\n"
+              "4 'RootOfHierarchy' 266 points: WGHT Weight= 266/266 WGHT Weight0 266/266\n"
+              "2 'GrandChildOfRoot0' 8 points:\n"
+              "1 'ChildOfRoot1' 8 points:");
     EXPECT_EQ(object.layers[0].parent, 4);
     EXPECT_EQ(object.layers[1].parent, -1);
     EXPECT_EQ(object.layers[2].parent, 3);
@@ -186,8 +186,7 @@ TEST(LwoObject, BadFilesAreRefusedWithTheByteWhereReadingStopped) {
         {"truncated", good.substr(0, good.size() - 3),
          "byte 4: the FORM's size 72 runs past the end of the file (it ends at byte 80, the file at byte 77): the "
          "file is truncated"},
-        {"a chunk's size past the FORM's end",
-         form("LWO2", layr(0, "L") + "VMAP" + u4(40) + "WGHT" + u2(1) + s0("W")),
+        {"a chunk's size past the FORM's end", form("LWO2", layr(0, "L") + "VMAP" + u4(40) + "WGHT" + u2(1) + s0("W")),
          "byte 38: VMAP chunk's size 40 runs past the FORM's end (the chunk would end at byte 86, the FORM ends at "
          "byte 54)"},
         {"a chunk loop", loop, "byte 80: LOOP chunk's size 4294967288 runs past the FORM's end"},
@@ -199,16 +198,14 @@ TEST(LwoObject, BadFilesAreRefusedWithTheByteWhereReadingStopped) {
         {"a four-byte VX cut short",
          form("LWO2", layr(0, "L") + chunk("VMAP", "WGHT" + u2(1) + s0("W") + std::string("\xff\x01\x02", 3))),
          "byte 54: VMAP point index (VX) runs off the end of the chunk (3 of its 4 bytes left"},
-        {"a VMAD without its polygon",
-         form("LWO2", layr(0, "L") + chunk("VMAD", "WGHT" + u2(1) + s0("W") + u2(0))),
+        {"a VMAD without its polygon", form("LWO2", layr(0, "L") + chunk("VMAD", "WGHT" + u2(1) + s0("W") + u2(0))),
          "byte 56: VMAD polygon index (VX) runs off the end of the chunk (0 of its 2 bytes left"},
         {"values cut short",
          form("LWO2", layr(0, "L") + chunk("VMAP", "MORF" + u2(3) + s0("M") + u2(0) + std::string(8, '\0'))),
          "byte 56: VMAP value block runs off the end of the chunk (8 of its 12 bytes left"},
         {"a map name without its zero", form("LWO2", chunk("VMAP", "WGHT" + u2(1) + "Weight")),
          "byte 26: VMAP name has no terminating zero before the end of the chunk at byte 32"},
-        {"a map without a type", form("LWO2", chunk("VMAP", "WG")),
-         "byte 20: VMAP type runs off the end of the chunk"},
+        {"a map without a type", form("LWO2", chunk("VMAP", "WG")), "byte 20: VMAP type runs off the end of the chunk"},
         {"a LAYR without its pivot", form("LWO2", chunk("LAYR", u2(0) + u2(0) + "abc")),
          "byte 24: LAYR pivot runs off the end of the chunk"},
         {"a LAYR name without its zero", form("LWO2", chunk("LAYR", u2(0) + u2(0) + std::string(12, '\0') + "ab")),
@@ -242,7 +239,8 @@ TEST(LwoObject, EveryCutAndEveryChangedByteOfAGoodFileEndsInAnAnswer) {
             changed[at] = static_cast<char>(value);
             LwoObject object;
             std::string error;
-            if (!readLwoObject(reinterpret_cast<const unsigned char *>(changed.data()), changed.size(), object, error)) {
+            if (!readLwoObject(reinterpret_cast<const unsigned char *>(changed.data()), changed.size(), object,
+                               error)) {
                 EXPECT_EQ(error.compare(0, 5, "byte "), 0) << error;
             }
         }

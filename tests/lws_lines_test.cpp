@@ -83,7 +83,8 @@ TEST(LwsLines, AnEmptyTextAndOneWithoutLineEndsAreRefusedAsWhatTheyAre) {
     } cases[] = {
         {"", "not a LightWave scene: the first line is not \"LWSC\""},
         {"LWSC", "not a LightWave scene: line 2 should hold the format version, found ''"},
-        {"\xef\xbb\xbfLWSC \t\r\n  9 \r\n", "unsupported scene version 9: this reader knows LWSC versions 1, 2, 3, 4, 5 and 8"},
+        {"\xef\xbb\xbfLWSC \t\r\n  9 \r\n",
+         "unsupported scene version 9: this reader knows LWSC versions 1, 2, 3, 4, 5 and 8"},
     };
     for (const Case &c : cases) {
         LwsScene scene;
@@ -97,10 +98,40 @@ TEST(LwsLines, AnEmptyTextAndOneWithoutLineEndsAreRefusedAsWhatTheyAre) {
 // reads as from_chars reads it (after a leading '+'), to the bit, or is
 // refused as it refuses it.
 TEST(LwsLines, NumbersReadAsFromCharsReadsThem) {
-    const char *texts[] = {"0", "-0", "+0", "1", "-1", "0.25", "-0.25", "0.1", "0.3", "123456789012345",
-                           "1234567890123456", "0.000000000000001", "0.0000000000000001", "999999999999999.9",
-                           "5.", ".5", "-.5", "1e3", "1E-2", "-", "+", ".", "", "1.2.3", "--1", "+-1", "0x10",
-                           "00012.5000", "3.14159265358979", "2.718281828459045", "nan", "inf", "1e400", " 1"};
+    const char *texts[] = {"0",
+                           "-0",
+                           "+0",
+                           "1",
+                           "-1",
+                           "0.25",
+                           "-0.25",
+                           "0.1",
+                           "0.3",
+                           "123456789012345",
+                           "1234567890123456",
+                           "0.000000000000001",
+                           "0.0000000000000001",
+                           "999999999999999.9",
+                           "5.",
+                           ".5",
+                           "-.5",
+                           "1e3",
+                           "1E-2",
+                           "-",
+                           "+",
+                           ".",
+                           "",
+                           "1.2.3",
+                           "--1",
+                           "+-1",
+                           "0x10",
+                           "00012.5000",
+                           "3.14159265358979",
+                           "2.718281828459045",
+                           "nan",
+                           "inf",
+                           "1e400",
+                           " 1"};
     for (const char *text : texts) {
         SCOPED_TRACE(std::string("'") + text + "'");
         std::string_view view = text;

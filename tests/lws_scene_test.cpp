@@ -14,8 +14,8 @@
 
 #include <unistd.h>
 
-#include "sim/lws_scene.h"
 #include "scene_files.h"
+#include "sim/lws_scene.h"
 #include "test_support.h"
 
 namespace {
@@ -29,12 +29,9 @@ struct SceneFacts {
     int version, objects, bones, lights, cameras, parented;
 };
 const SceneFacts sceneFacts[] = {
-    {"lightwave3D-MCP/WeightTest_rig.lws", 8, 1, 2, 1, 1, 2},
-    {"assimp/move_x.lws", 5, 1, 0, 1, 1, 0},
-    {"assimp/move_x_oldformat_6.lws", 3, 1, 0, 1, 1, 0},
-    {"assimp/move_x_oldformat_56.lws", 2, 1, 0, 1, 1, 0},
-    {"assimp/QuickDraw v.2.2.lws", 3, 20, 0, 1, 1, 19},
-    {"blender-import-lwo/colors0.lws", 5, 1, 0, 1, 1, 0},
+    {"lightwave3D-MCP/WeightTest_rig.lws", 8, 1, 2, 1, 1, 2}, {"assimp/move_x.lws", 5, 1, 0, 1, 1, 0},
+    {"assimp/move_x_oldformat_6.lws", 3, 1, 0, 1, 1, 0},      {"assimp/move_x_oldformat_56.lws", 2, 1, 0, 1, 1, 0},
+    {"assimp/QuickDraw v.2.2.lws", 3, 20, 0, 1, 1, 19},       {"blender-import-lwo/colors0.lws", 5, 1, 0, 1, 1, 0},
     {"java3d-examples/ballcone.lws", 1, 2, 0, 1, 1, 0},
 };
 
@@ -136,8 +133,8 @@ TEST(LwsScene, NamesAndParentsOfTheRigAndTheForwardReference) {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < rig.items.size(); ++i)
         items.push_back(rig.pathOf(static_cast<int>(i)) + " < " + parentName(rig, rig.items[i]));
-    EXPECT_EQ(items, (Lines{"WeightTest < -", "WeightTest/WT_Lower < WeightTest", "WeightTest/WT_Upper < WeightTest/WT_Lower",
-                            "Light < -", "Camera < -"}));
+    EXPECT_EQ(items, (Lines{"WeightTest < -", "WeightTest/WT_Lower < WeightTest",
+                            "WeightTest/WT_Upper < WeightTest/WT_Lower", "Light < -", "Camera < -"}));
     const LwsItem &lower = rig.items[1];
     EXPECT_EQ(lower.number, 0x40000000u);
     EXPECT_EQ(rig.items[2].number, 0x40010000u);
@@ -178,8 +175,9 @@ TEST(LwsScene, OldVersionsGiveTheImplicitCameraAndThePoseOfTheirOwnLayouts) {
     EXPECT_FALSE(poseIsExact(one, one.items[1], true, false, nullptr));  // three keys, none at frame 1
 
     // Versions 1-2 name a parent object by its number, counted from 1 (assumed; 0 is none).
-    LwsScene parented = read("LWSC\n1\n\nLoadObject a.lwo\nLoadObject b.lwo\nParentObject 1\n"
-                             "LoadObject c.lwo\nParentObject 0\n");
+    LwsScene parented = read(
+        "LWSC\n1\n\nLoadObject a.lwo\nLoadObject b.lwo\nParentObject 1\n"
+        "LoadObject c.lwo\nParentObject 0\n");
     EXPECT_EQ(parentName(parented, parented.items[1]), "a");
     EXPECT_EQ(parentName(parented, parented.items[2]), "-");
 
@@ -349,8 +347,8 @@ TEST(LwsScene, WrittenChangesTouchOnlyTheirValuesAndAddMissingLinesWhereLightWav
         RigScene rig;
         loadRig(rig, crlf ? withCrlf(text) : text);
         run(rig.host, rig.root, {"BoneActive", "BoneWeightMapName Root", "RecordPivotRotation"});
-        run(rig.host, rig.arm, {"BoneActive", "BoneWeightMapName Arm", "BoneWeightMapOnly", "BoneNormalization",
-                                "RecordRestPosition"});
+        run(rig.host, rig.arm,
+            {"BoneActive", "BoneWeightMapName Arm", "BoneWeightMapOnly", "BoneNormalization", "RecordRestPosition"});
         std::string out, error;
         int changed = 0, added = 0;
         ASSERT_TRUE(patchLwsScene(rig.scene, rig.host, rig.ids, out, error, &changed, &added)) << error;
@@ -451,12 +449,12 @@ TEST(LwsScene, BadInputIsRefusedWithWhatAndWhere) {
          "the file ends inside this block (no closing '}'): truncated scene"},
         {"cut inside plug-in data", rigWithout("EndPlugin\n\nAddNullObject Prop"),
          "the file ends inside this plug-in's data (no EndPlugin): truncated scene"},
-        {"cut inside old motion data", "LWSC\n1\n\nLoadObject a.lwo\nObjectMotion (unnamed)\n  9\n  2\n  0 0 0 0 0 0 1 1 1\n",
+        {"cut inside old motion data",
+         "LWSC\n1\n\nLoadObject a.lwo\nObjectMotion (unnamed)\n  9\n  2\n  0 0 0 0 0 0 1 1 1\n",
          "line 5: the motion data that starts here ends with the file"},
         {"a stray closing brace", rigReplacing("BoneFalloffType 5\n", "}\n"),
          "'}' closes a block that was never opened"},
-        {"a bone before any object", "LWSC\n3\n\nAddBone\nBoneName Lost\n",
-         "line 4: AddBone comes before any object"},
+        {"a bone before any object", "LWSC\n3\n\nAddBone\nBoneName Lost\n", "line 4: AddBone comes before any object"},
         {"a bone naming an object that is not there", "LWSC\n5\n\nLoadObjectLayer 1 10000000 a.lwo\nAddBone 40000003\n",
          "line 5: bone 40000003 names object 10000003, which is not in the scene"},
         {"a parent that is not there", rigReplacing("ParentItem 40020000\nAddBone", "ParentItem 40070000\nAddBone"),

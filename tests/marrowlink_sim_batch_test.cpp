@@ -18,13 +18,38 @@ namespace {
 // a light: items parented to bones, and both kinds of bone to write.
 std::string armScene(const std::string &end = "\n") {
     std::string text;
-    for (const char *line :
-         {"LWSC", "3", "", "FirstFrame 1", "LoadObjectLayer 1 Arm.lwo", "ShowObject 6 7", "AddBone", "BoneName Upper",
-          "ShowBone 1 3", "BoneActive 1", "BoneRestPosition 0 0 0", "BoneRestDirection 0 0 0", "BoneRestLength 0.5",
-          "BoneStrength 1", "ParentItem 10000000", "AddBone", "BoneName Lower", "BoneActive 0",
-          "BoneRestPosition 0 0 0.5", "BoneRestDirection 0 0 0", "BoneRestLength 0.5", "BoneWeightMapName Lower",
-          "BoneWeightMapOnly 1", "BoneNormalization 0", "ParentItem 40000000", "AddNullObject Hand",
-          "ParentItem 40010000", "AddLight", "LightName Sun", "AddCamera", "CameraName Cam", "ParentItem 10000001"})
+    for (const char *line : {"LWSC",
+                             "3",
+                             "",
+                             "FirstFrame 1",
+                             "LoadObjectLayer 1 Arm.lwo",
+                             "ShowObject 6 7",
+                             "AddBone",
+                             "BoneName Upper",
+                             "ShowBone 1 3",
+                             "BoneActive 1",
+                             "BoneRestPosition 0 0 0",
+                             "BoneRestDirection 0 0 0",
+                             "BoneRestLength 0.5",
+                             "BoneStrength 1",
+                             "ParentItem 10000000",
+                             "AddBone",
+                             "BoneName Lower",
+                             "BoneActive 0",
+                             "BoneRestPosition 0 0 0.5",
+                             "BoneRestDirection 0 0 0",
+                             "BoneRestLength 0.5",
+                             "BoneWeightMapName Lower",
+                             "BoneWeightMapOnly 1",
+                             "BoneNormalization 0",
+                             "ParentItem 40000000",
+                             "AddNullObject Hand",
+                             "ParentItem 40010000",
+                             "AddLight",
+                             "LightName Sun",
+                             "AddCamera",
+                             "CameraName Cam",
+                             "ParentItem 10000001"})
         text += std::string(line) + end;
     return text;
 }
@@ -44,15 +69,15 @@ TEST(MarrowlinkSimBatch, EachSceneRunsAloneWithASummaryLineAndTheHighestStatusAt
                         "--all-objects", "--in-place"});
     // Highest of 0, 3, 0, 0.
     EXPECT_EQ(run.status, 3) << run.err;
-    std::string expected = dir / "a.lws" + ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)\n" +
-                           (dir / "text.lws") + ": not read (exit 3)\n" + (dir / "nobones.lws") +
-                           ": done, 4 lines sent, 0 bones changed, left unchanged (it already holds the result)\n" +
-                           (dir / "b.lws") +
-                           ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)\n"
-                           "4 scenes: 3 done, 1 failed; exit status 3\n";
+    std::string expected =
+        dir / "a.lws" + ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)\n" +
+        (dir / "text.lws") + ": not read (exit 3)\n" + (dir / "nobones.lws") +
+        ": done, 4 lines sent, 0 bones changed, left unchanged (it already holds the result)\n" + (dir / "b.lws") +
+        ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)\n"
+        "4 scenes: 3 done, 1 failed; exit status 3\n";
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.err, "marrowlink-sim: " + (dir / "text.lws") +
-                           ": not a LightWave scene: the first line is not \"LWSC\"\n");
+    EXPECT_EQ(run.err,
+              "marrowlink-sim: " + (dir / "text.lws") + ": not a LightWave scene: the first line is not \"LWSC\"\n");
     // Both scenes were written, each with its own line ends.
     for (const char *name : {"a.lws", "b.lws"}) {
         SCOPED_TRACE(name);
@@ -70,8 +95,7 @@ TEST(MarrowlinkSimBatch, EachSceneRunsAloneWithASummaryLineAndTheHighestStatusAt
     run = tool({"activate", dir / "a.lws", dir / "nobones.lws", dir / "sun.lws", "--select", "Arm", "--quiet"});
     EXPECT_EQ(run.status, 6) << run.err;
     EXPECT_TRUE(has(run.out, dir / "nobones.lws" + ": not run (exit 2)\n")) << run.out;
-    EXPECT_TRUE(has(run.out, dir / "sun.lws" + ": refused (exit 6), 0 lines sent, 0 bones changed\n"))
-        << run.out;
+    EXPECT_TRUE(has(run.out, dir / "sun.lws" + ": refused (exit 6), 0 lines sent, 0 bones changed\n")) << run.out;
     EXPECT_TRUE(has(run.err, "marrowlink-sim: " + (dir / "nobones.lws") + ": no item named 'Arm' in the scene"))
         << run.err;
     EXPECT_TRUE(has(run.err, "marrowlink-sim: " + (dir / "sun.lws") + ": the module refused the command")) << run.err;
@@ -96,9 +120,9 @@ TEST(MarrowlinkSimBatch, EverySceneGetsTheModuleAfreshAndJsonHasAnEntryEach) {
         const nlohmann::json &entry = scenes[k];
         EXPECT_EQ(entry["scene"]["file"], dir / (k == 0 ? "a.lws" : "b.lws"));
         EXPECT_EQ(entry["exitStatus"], 0);
-        EXPECT_EQ(entry["form"]["shown"], nlohmann::json({{"adjustBoneSettings", false},
-                                                          {"useWeightMapOnly", false},
-                                                          {"weightNormalization", false}}));
+        EXPECT_EQ(entry["form"]["shown"],
+                  nlohmann::json(
+                      {{"adjustBoneSettings", false}, {"useWeightMapOnly", false}, {"weightNormalization", false}}));
         EXPECT_EQ(entry["form"]["answered"]["useWeightMapOnly"], true);
         EXPECT_EQ(entry["bonesChanged"], 1);
         EXPECT_EQ(entry["bones"][0]["after"]["weightMapOnly"], true);
@@ -153,16 +177,17 @@ TEST(MarrowlinkSimBatch, DiffShowsTheScenesOwnLinesWithContext) {
     writeFile(dir / "arm.lws", armScene());
     ToolRun run = tool({"weightmap", dir / "arm.lws", "--all-objects", "--diff"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.substr(run.out.find("@@")), "@@ -11,6 +11,9 @@\n"
-                                                  " BoneRestPosition 0 0 0\n"
-                                                  " BoneRestDirection 0 0 0\n"
-                                                  " BoneRestLength 0.5\n"
-                                                  "+BoneWeightMapName Upper\n"
-                                                  "+BoneWeightMapOnly 0\n"
-                                                  "+BoneNormalization 0\n"
-                                                  " BoneStrength 1\n"
-                                                  " ParentItem 10000000\n"
-                                                  " AddBone\n");
+    EXPECT_EQ(run.out.substr(run.out.find("@@")),
+              "@@ -11,6 +11,9 @@\n"
+              " BoneRestPosition 0 0 0\n"
+              " BoneRestDirection 0 0 0\n"
+              " BoneRestLength 0.5\n"
+              "+BoneWeightMapName Upper\n"
+              "+BoneWeightMapOnly 0\n"
+              "+BoneNormalization 0\n"
+              " BoneStrength 1\n"
+              " ParentItem 10000000\n"
+              " AddBone\n");
     // Nothing to change, nothing printed; several scenes, one diff each.
     writeFile(dir / "done.lws", armScene());
     ASSERT_EQ(tool({"weightmap", dir / "done.lws", "--all-objects", "--in-place"}).status, 0);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/lws_scene.h"
 #include "lwo_files.h"
 #include "marrowlink_sim_support.h"
+#include "sim/lws_scene.h"
 
 namespace {
 
@@ -33,19 +33,19 @@ TEST(MarrowlinkSim, CheckJudgesEveryBoneOfTheFixtureAgainstTheHierarchyObject) {
     ToolRun run = tool({"check", rigFixture});
     EXPECT_EQ(run.status, 8) << run.err;
     // Problems first: the bone that deforms nothing heads its object's table.
-    for (const char *part : {
-             "Object      hierarchy, layer 5 of ../scenes/LWO/LWO2/hierarchy.lwo\n",
-             "  layer        4 'RootOfHierarchy', 266 points\n"
-             "  weight maps  Weight= (266 points), Weight0 (266 points)\n",
-             "  hierarchy/Arm      Arms        no           on        deforms nothing: weight map only, and its map "
-             "is missing\n"
-             "  hierarchy/Weight0  Weight0     yes          off\n"
-             "  hierarchy/Spine    Weight=     yes          off\n"
-             "  hierarchy/Tail     (none)      -            off\n"
-             "  maps no bone names: (none)\n",
-             "  file         object file 'Objects/Props/Lantern.lwo' not found; tried ",
-             "  Lantern/Grip  Handle      not checked  off       not checked: the object's mesh was not read\n",
-             "Problems    2: 1 bone deforms nothing; 1 object whose bones name maps could not be read\n"})
+    for (const char *part :
+         {"Object      hierarchy, layer 5 of ../scenes/LWO/LWO2/hierarchy.lwo\n",
+          "  layer        4 'RootOfHierarchy', 266 points\n"
+          "  weight maps  Weight= (266 points), Weight0 (266 points)\n",
+          "  hierarchy/Arm      Arms        no           on        deforms nothing: weight map only, and its map "
+          "is missing\n"
+          "  hierarchy/Weight0  Weight0     yes          off\n"
+          "  hierarchy/Spine    Weight=     yes          off\n"
+          "  hierarchy/Tail     (none)      -            off\n"
+          "  maps no bone names: (none)\n",
+          "  file         object file 'Objects/Props/Lantern.lwo' not found; tried ",
+          "  Lantern/Grip  Handle      not checked  off       not checked: the object's mesh was not read\n",
+          "Problems    2: 1 bone deforms nothing; 1 object whose bones name maps could not be read\n"})
         EXPECT_TRUE(has(run.out, part)) << part << "\n---\n" << run.out;
 
     nlohmann::json json = parseJson(tool({"check", rigFixture, "--json"}).out);
@@ -83,10 +83,10 @@ TEST(MarrowlinkSim, CheckFindsTheQuickDrawObjectsThroughTheirRelativePathsAndTak
     ASSERT_EQ(objects.size(), 11u);  // the nulls load no file and have no bones
     for (const nlohmann::json &object : objects) {
         SCOPED_TRACE(object["object"].get<std::string>());
-        EXPECT_EQ(object["file"], (fs::path(scenesDir()) / "LWO/LWO2/LWSReferences" /
-                                   (object["object"].get<std::string>() + ".lwo"))
-                                      .lexically_normal()
-                                      .string());
+        EXPECT_EQ(object["file"],
+                  (fs::path(scenesDir()) / "LWO/LWO2/LWSReferences" / (object["object"].get<std::string>() + ".lwo"))
+                      .lexically_normal()
+                      .string());
         EXPECT_EQ(object["layer"]["number"], 0);
         EXPECT_EQ(object["weightMaps"].size(), 0u);
     }
@@ -110,18 +110,19 @@ TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
     // A bad object file, and a layer the file does not have.
     writeFile(dir / "content/Objects/Props/Broken.lwo",
               form("LWO2", layr(0, "L") + chunk("VMAP", "WGHT" + u2(1) + s0("W") + "\x01")));
-    writeFile(dir / "props.lws", "LWSC\n3\n\nLoadObjectLayer 1 Objects\\Props\\Broken.lwo\nAddBone\nBoneName B\n"
-                                 "BoneWeightMapName W\nLoadObjectLayer 4 Objects/Props/Lantern.lwo\nAddBone\n"
-                                 "BoneName C\nBoneWeightMapName Handle\n");
+    writeFile(dir / "props.lws",
+              "LWSC\n3\n\nLoadObjectLayer 1 Objects\\Props\\Broken.lwo\nAddBone\nBoneName B\n"
+              "BoneWeightMapName W\nLoadObjectLayer 4 Objects/Props/Lantern.lwo\nAddBone\n"
+              "BoneName C\nBoneWeightMapName Handle\n");
     run = tool({"check", dir / "props.lws", "--content", dir / "content"});
     EXPECT_EQ(run.status, 8) << run.err;
-    for (const std::string &part : {
-             "  file         cannot be read: " + (dir / "content/Objects/Props/Broken.lwo") +
-                 ": byte 54: VMAP point index (VX) runs off the end of the chunk",
-             std::string("  layer        the file has no layer numbered 3 (its layers: 0)\n"),
-             std::string("  Lantern/C  Handle      no           off       map missing: deforms by distance instead\n"),
-             std::string("Problems    3: 1 bone names a map its mesh does not have; 1 object loads a layer its file "
-                         "does not have; 1 object whose bones name maps could not be read\n")})
+    for (const std::string &part :
+         {"  file         cannot be read: " + (dir / "content/Objects/Props/Broken.lwo") +
+              ": byte 54: VMAP point index (VX) runs off the end of the chunk",
+          std::string("  layer        the file has no layer numbered 3 (its layers: 0)\n"),
+          std::string("  Lantern/C  Handle      no           off       map missing: deforms by distance instead\n"),
+          std::string("Problems    3: 1 bone names a map its mesh does not have; 1 object loads a layer its file "
+                      "does not have; 1 object whose bones name maps could not be read\n")})
         EXPECT_TRUE(has(run.out, part)) << part << "\n---\n" << run.out;
 }
 
@@ -138,12 +139,14 @@ TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) 
             args.push_back(out);
         ToolRun run = tool(args);
         EXPECT_EQ(run.status, 6) << run.err;
-        EXPECT_TRUE(has(run.err, "refused to write: this run points 3 bones at weight maps their meshes do not have "
-                                 "(hierarchy/Spine \u2192 Spine, hierarchy/Arm \u2192 Arm, hierarchy/Tail \u2192 Tail)"))
+        EXPECT_TRUE(has(run.err,
+                        "refused to write: this run points 3 bones at weight maps their meshes do not have "
+                        "(hierarchy/Spine \u2192 Spine, hierarchy/Arm \u2192 Arm, hierarchy/Tail \u2192 Tail)"))
             << run.err;
-        EXPECT_TRUE(has(run.out, "  hierarchy/Spine                Weight=  Spine  yes                      by distance\n"
-                                 "  hierarchy/Arm                  Arms     Arm    no                       nothing "
-                                 "(weight map only)\n"))
+        EXPECT_TRUE(has(run.out,
+                        "  hierarchy/Spine                Weight=  Spine  yes                      by distance\n"
+                        "  hierarchy/Arm                  Arms     Arm    no                       nothing "
+                        "(weight map only)\n"))
             << run.out;
         EXPECT_TRUE(has(run.out, "  not checked: Lantern/Grip; object file 'Objects/Props/Lantern.lwo' not found"))
             << run.out;
@@ -208,11 +211,17 @@ TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
     TempDir dir;
     const BadRun cases[] = {
         {"check without a scene", {"check"}, 2, "check needs at least one scene file"},
-        {"check with a write", {"check", rigFixture, "--write", dir / "out.lws"}, 2,
+        {"check with a write",
+         {"check", rigFixture, "--write", dir / "out.lws"},
+         2,
          "check reads scenes and object files only: it takes --content and --json"},
-        {"the guard's option without a write", {"weightmap", rigFixture, "--allow-missing-maps"}, 2,
+        {"the guard's option without a write",
+         {"weightmap", rigFixture, "--allow-missing-maps"},
+         2,
          "--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard"},
-        {"the content directory for another command", {"activate", rigFixture, "--content", dir.path.string()}, 2,
+        {"the content directory for another command",
+         {"activate", rigFixture, "--content", dir.path.string()},
+         2,
          "--content tells check and weightmap on a scene file where the object files are"},
         {"check on a file that is not a scene", {"check", rigFixture, dir / "none.lws"}, 3, "cannot open"},
     };

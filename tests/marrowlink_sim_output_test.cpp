@@ -20,8 +20,9 @@ std::string rigScene(const std::vector<std::string> &bones, bool keyed = false) 
     for (const std::string &bone : bones) {
         text += "AddBone\nBoneName " + bone + "\nBoneActive 0\n";
         if (keyed)
-            text += "BoneMotion\nNumChannels 9\nChannel 0\n{ Envelope\n  2\n  Key 0 0 0 0 0 0 0 0 0\n"
-                    "  Key 1 1 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
+            text +=
+                "BoneMotion\nNumChannels 9\nChannel 0\n{ Envelope\n  2\n  Key 0 0 0 0 0 0 0 0 0\n"
+                "  Key 1 1 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
         text += "ParentItem 10000000\n";
     }
     return text;
@@ -40,10 +41,10 @@ std::string controlBytesIn(const std::string &text) {
 
 struct Spelling {
     const char *what;
-    int scene;                      // 0: a Windows-1252 scene, 1: a UTF-8 scene
-    std::string bytes;              // the name in the file
-    std::string json;               // as the JSON gives it
-    std::string shown;              // as the text report shows it
+    int scene;          // 0: a Windows-1252 scene, 1: a UTF-8 scene
+    std::string bytes;  // the name in the file
+    std::string json;   // as the JSON gives it
+    std::string shown;  // as the text report shows it
 };
 
 const Spelling spellings[] = {
@@ -119,16 +120,22 @@ TEST(MarrowlinkSimOutput, ControlCharactersInNamesNeverReachTheTerminal) {
         const char *what;
         std::vector<std::string> args;
         int status;
-        std::string expected;       // in standard output, or in standard error when the run fails
+        std::string expected;  // in standard output, or in standard error when the run fails
     };
     const Run runs[] = {
         {"the report", {"activate", scene, "--all-objects"}, 0, "  Rig/T\\x1b]0;owned\\x07  off \u2192 on\n"},
         {"--list", {"--list", scene}, 0, "Rig/Nul\\x00Cut"},
-        {"a hint of close names", {"activate", scene, "--select", "T]0;owned"}, 2,
+        {"a hint of close names",
+         {"activate", scene, "--select", "T]0;owned"},
+         2,
          "close names: 'Rig/T\\x1b]0;owned\\x07'"},
-        {"a name typed with controls", {"activate", scene, "--select", "\x1b[2J\x1b[H"}, 2,
+        {"a name typed with controls",
+         {"activate", scene, "--select", "\x1b[2J\x1b[H"},
+         2,
          "no item named '\\x1b[2J\\x1b[H' in the scene"},
-        {"a refusal to write", {"rest", scene, "--select", "T\x1b]0;owned\x07", "--write", out / "out.lws"}, 5,
+        {"a refusal to write",
+         {"rest", scene, "--select", "T\x1b]0;owned\x07", "--write", out / "out.lws"},
+         5,
          "the rest position of bone 'Rig/T\\x1b]0;owned\\x07' cannot be written"},
         {"the rig check", {"check", scene}, 0, "Rig/T\\x1b]0;owned\\x07"},
     };
@@ -176,9 +183,10 @@ TEST(MarrowlinkSimOutput, ListServersAndVersionPrintJsonWithItsSchemaVersion) {
     EXPECT_EQ(servers["module"]["version"], MARROWLINK_VERSION);
     EXPECT_EQ(servers["module"]["startupResult"], 4);
     ASSERT_EQ(servers["servers"].size(), 5u);
-    EXPECT_EQ(servers["servers"][0],
-              json({{"class", "LayoutGeneric"}, {"name", "Ozrin_Marrowlink"}, {"fullLabel", "Ozrin  Marrowlink"},
-                    {"shortLabel", "Marrowlink"}}));
+    EXPECT_EQ(servers["servers"][0], json({{"class", "LayoutGeneric"},
+                                           {"name", "Ozrin_Marrowlink"},
+                                           {"fullLabel", "Ozrin  Marrowlink"},
+                                           {"shortLabel", "Marrowlink"}}));
     EXPECT_EQ(servers["servers"][4]["name"], "Ozrin_RestBones");
 
     run = tool({"--list", "--servers", "--json"});
@@ -311,41 +319,61 @@ struct Advice {
 TEST(MarrowlinkSimOutput, MessagesSayWhatToDoNext) {
     TempDir dir;
     // Two objects named Sword, each with a bone Grip: the path repeats too.
-    writeFile(dir / "swords.lws", "LWSC\n3\n\nLoadObjectLayer 1 Sword.lwo\nAddBone\nBoneName Grip\n"
-                                  "LoadObjectLayer 1 Sword.lwo\nAddBone\nBoneName Grip\n");
+    writeFile(dir / "swords.lws",
+              "LWSC\n3\n\nLoadObjectLayer 1 Sword.lwo\nAddBone\nBoneName Grip\n"
+              "LoadObjectLayer 1 Sword.lwo\nAddBone\nBoneName Grip\n");
     std::string many = "LWSC\n3\n\nLoadObjectLayer 1 Crowd.lwo\n";
     for (int k = 0; k <= 4096; ++k)
         many += "AddBone\nBoneName B" + std::to_string(k) + "\n";
     writeFile(dir / "many.lws", many);
     // The X channel's second key cannot be read: its value is unknown, so the
     // one key left is not the whole channel.
-    writeFile(dir / "badkey.lws", "LWSC\n3\n\nLoadObjectLayer 1 Arm.lwo\nAddBone\nBoneName Hand\nBoneMotion\n"
-                                  "NumChannels 9\nChannel 0\n{ Envelope\n  2\n  Key 0.5 0 0 0 0 0 0 0 0\n"
-                                  "  Key oops 1 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n");
+    writeFile(dir / "badkey.lws",
+              "LWSC\n3\n\nLoadObjectLayer 1 Arm.lwo\nAddBone\nBoneName Hand\nBoneMotion\n"
+              "NumChannels 9\nChannel 0\n{ Envelope\n  2\n  Key 0.5 0 0 0 0 0 0 0 0\n"
+              "  Key oops 1 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n");
     writeFile(dir / "rig.lws", rigScene({"Hand"}));
     const std::string out = dir / "out.lws";
     const Advice cases[] = {
-        {"two commands", {"activate", "deactivate"}, 2,
+        {"two commands",
+         {"activate", "deactivate"},
+         2,
          "'deactivate' is a command, and a run does one command: run marrowlink-sim once for 'activate' and once "
          "for 'deactivate'"},
-        {"a second command among several scenes", {"activate", dir / "rig.lws", "deactivate", dir / "rig.lws"}, 2,
+        {"a second command among several scenes",
+         {"activate", dir / "rig.lws", "deactivate", dir / "rig.lws"},
+         2,
          "'deactivate' is a command, and a run does one command: run marrowlink-sim once for 'activate' and once "
          "for 'deactivate'"},
-        {"a command with --list", {"activate", "--list"}, 2,
+        {"a command with --list",
+         {"activate", "--list"},
+         2,
          "--list shows a scene's items and runs no command: leave out 'activate' to list, or leave out --list to run "
          "the command"},
-        {"--write into a folder", {"activate", dir / "rig.lws", "--write", dir.path.string() + "/"}, 5,
-         "'" + dir.path.string() + "/' is a folder, not a regular file: nothing written; --write takes the file to "
-         "write, e.g. --write " + dir.path.string() + "/rig.lws"},
-        {"a module file name that is not in this folder", {"activate", "--module", "Marrowlink.p"}, 4,
+        {"--write into a folder",
+         {"activate", dir / "rig.lws", "--write", dir.path.string() + "/"},
+         5,
+         "'" + dir.path.string() +
+             "/' is a folder, not a regular file: nothing written; --write takes the file to "
+             "write, e.g. --write " +
+             dir.path.string() + "/rig.lws"},
+        {"a module file name that is not in this folder",
+         {"activate", "--module", "Marrowlink.p"},
+         4,
          "there is no file 'Marrowlink.p' in this folder: give the module's path"},
-        {"a path that repeats", {"activate", dir / "swords.lws", "--select", "Sword/Grip"}, 2,
+        {"a path that repeats",
+         {"activate", dir / "swords.lws", "--select", "Sword/Grip"},
+         2,
          "'Sword/Grip' names 2 items: 'Sword/Grip' (id:40000000), 'Sword/Grip' (id:40000001); their paths are the "
          "same too: select one by its id:"},
-        {"a bone past 4,096 in an object", {"activate", dir / "many.lws"}, 3,
+        {"a bone past 4,096 in an object",
+         {"activate", dir / "many.lws"},
+         3,
          "line 8197: this is bone 4,097 of object 'Crowd': an item number has room for 4,096 bones per "
          "object"},
-        {"an envelope key that cannot be read", {"rest", dir / "badkey.lws", "--select", "Hand", "--write", out}, 5,
+        {"an envelope key that cannot be read",
+         {"rest", dir / "badkey.lws", "--select", "Hand", "--write", out},
+         5,
          "the rest position of bone 'Arm/Hand' cannot be written: its X channel's key on line 13 cannot be read"},
     };
     for (const Advice &row : cases) {

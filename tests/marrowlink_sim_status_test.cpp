@@ -3,9 +3,9 @@
 // `marrowlink-sim ... || echo failed` fires; a user's own "no" is no failure.
 #include "marrowlink_sim_support.h"
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <sstream>
@@ -19,8 +19,8 @@ namespace {
 // path) and, when given, a limit on its address space.
 ToolRun toolWith(const std::vector<std::string> &args, const std::string &outPath, rlim_t addressSpace = 0) {
     static int counter = 0;
-    std::string errPath = (fs::temp_directory_path() / ("marrowlink_sim_status_" + std::to_string(::getpid()) +
-                                                         "_" + std::to_string(++counter) + ".err"))
+    std::string errPath = (fs::temp_directory_path() / ("marrowlink_sim_status_" + std::to_string(::getpid()) + "_" +
+                                                        std::to_string(++counter) + ".err"))
                               .string();
     std::vector<std::string> all = {MARROWLINK_SIM_TOOL};
     all.insert(all.end(), args.begin(), args.end());
@@ -65,14 +65,15 @@ struct StatusCase {
     const char *name;
     std::vector<std::string> args;
     int status;
-    std::string message;            // on standard error
+    std::string message;  // on standard error
 };
 
 TEST(MarrowlinkSimStatus, EachFailureHasItsOwnStatusAndItsReasonOnStandardError) {
     TempDir dir;
     writeFile(dir / "arm.lws", armScene());
-    writeFile(dir / "garbage.lws", "LWSC\n3\n\nLoadObjectLayer 1 Arm.lwo\n\x01\x02\x7f binary\nhello world\n"
-                                   "AddBone\nBoneName Upper\n");
+    writeFile(dir / "garbage.lws",
+              "LWSC\n3\n\nLoadObjectLayer 1 Arm.lwo\n\x01\x02\x7f binary\nhello world\n"
+              "AddBone\nBoneName Upper\n");
     fs::create_directories(dir / "folder.lws");
     {
         // Larger than the tool reads, without taking the disk space.
@@ -82,21 +83,33 @@ TEST(MarrowlinkSimStatus, EachFailureHasItsOwnStatusAndItsReasonOnStandardError)
     fs::resize_file(dir / "big.lws", (std::uintmax_t{1} << 30) + 1);
     const std::string arm = dir / "arm.lws";
     const StatusCase cases[] = {
-        {"the module refuses a light as the selection", {"activate", "--select", "Key Light"}, 6,
+        {"the module refuses a light as the selection",
+         {"activate", "--select", "Key Light"},
+         6,
          "the module refused the command: Activate Bones Error: At least one object or bone must be selected"},
         {"the module refuses in a scene file, where nothing is written",
-         {"weightmap", arm, "--select", "Sun", "--write", dir / "out.lws"}, 6,
+         {"weightmap", arm, "--select", "Sun", "--write", dir / "out.lws"},
+         6,
          "the module refused the command: "},
-        {"the command returns a result other than 0", {"activate", "--module", MARROWLINK_RESULT_MODULE}, 6,
+        {"the command returns a result other than 0",
+         {"activate", "--module", MARROWLINK_RESULT_MODULE},
+         6,
          "the command returned result 3"},
         {"an empty scene argument", {"weightmap", ""}, 2, "a scene file name is empty (argument 2)"},
         {"an empty scene argument after a scene", {"weightmap", arm, ""}, 2, "a scene file name is empty (argument 3)"},
         {"an empty scene to list", {"--list", ""}, 2, "a scene file name is empty (argument 1)"},
-        {"a folder", {"activate", dir / "folder.lws"}, 3, "'" + (dir / "folder.lws") + "' is a folder, not a scene file"},
+        {"a folder",
+         {"activate", dir / "folder.lws"},
+         3,
+         "'" + (dir / "folder.lws") + "' is a folder, not a scene file"},
         {"a device that never ends", {"activate", "/dev/zero"}, 3, "'/dev/zero' is a device, not a scene file"},
-        {"a file larger than the tool reads", {"activate", dir / "big.lws"}, 3,
+        {"a file larger than the tool reads",
+         {"activate", dir / "big.lws"},
+         3,
          "is larger than 1 GiB, the most this tool reads: not read"},
-        {"lines that are no statement, with --strict", {"activate", dir / "garbage.lws", "--strict"}, 3,
+        {"lines that are no statement, with --strict",
+         {"activate", dir / "garbage.lws", "--strict"},
+         3,
          "line 5 is not a statement (2 lines skipped); --strict reads no scene with lines skipped"},
         {"--tree without --list", {"activate", "--tree"}, 2, "--tree draws the scene for --list"},
     };
@@ -257,8 +270,9 @@ TEST(MarrowlinkSimStatus, EndlessOrHugeInputEndsWithAMessageNeverAnAbort) {
 TEST(MarrowlinkSimStatus, SkippedLinesAreCountedInTheReportAndTheJson) {
     REQUIRE_SCENES();
     TempDir dir;
-    std::string garbage = "LWSC\n3\n\n#!junk\n{not a block\nLoadObjectLayer 1 Arm.lwo\n  \x01\x02\nAddBone\n"
-                          "BoneName Upper\nno keyword here\n// a comment is fine\nBoneActive 0\n";
+    std::string garbage =
+        "LWSC\n3\n\n#!junk\n{not a block\nLoadObjectLayer 1 Arm.lwo\n  \x01\x02\nAddBone\n"
+        "BoneName Upper\nno keyword here\n// a comment is fine\nBoneActive 0\n";
     writeFile(dir / "garbage.lws", garbage);
     ToolRun run = tool({"activate", dir / "garbage.lws", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -39,8 +39,8 @@ struct ToolRun {
 inline ToolRun tool(const std::vector<std::string> &args, const std::string &input = "/dev/null",
                     const std::string &cwd = "") {
     static int counter = 0;
-    fs::path base = fs::temp_directory_path() / ("marrowlink_sim_test_" + std::to_string(::getpid()) + "_" +
-                                                 std::to_string(++counter));
+    fs::path base = fs::temp_directory_path() /
+                    ("marrowlink_sim_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     std::string outPath = base.string() + ".out", errPath = base.string() + ".err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -97,7 +97,7 @@ struct BadRun {
 };
 
 inline const char *const bundledScenes[] = {
-    "lightwave3D-MCP/WeightTest_rig.lws", "assimp/move_x.lws",      "assimp/move_x_oldformat_6.lws",
+    "lightwave3D-MCP/WeightTest_rig.lws", "assimp/move_x.lws",          "assimp/move_x_oldformat_6.lws",
     "assimp/move_x_oldformat_56.lws",     "assimp/QuickDraw v.2.2.lws", "blender-import-lwo/colors0.lws",
     "java3d-examples/ballcone.lws",
 };

@@ -58,8 +58,9 @@ TEST(MarrowlinkSim, TheConfirmationIsAnsweredFromTheOptions) {
     ToolRun run = tool({"pivots", "--select", "Body", "--no"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(has(run.out, "Lines sent\n  (none)\n")) << run.out;
-    EXPECT_TRUE(has(run.out, "  yesNo    \"Record Bone Pivots\": \"This will record pivot points for bones in the "
-                             "selected objects.  Are you sure?\"  answered no\n"))
+    EXPECT_TRUE(has(run.out,
+                    "  yesNo    \"Record Bone Pivots\": \"This will record pivot points for bones in the "
+                    "selected objects.  Are you sure?\"  answered no\n"))
         << run.out;
     EXPECT_FALSE(has(run.out, "0 \u2192")) << run.out;  // nothing changed
     EXPECT_FALSE(has(run.out, "(recorded)")) << run.out;
@@ -75,9 +76,8 @@ TEST(MarrowlinkSim, TheConfirmationIsAnsweredFromTheOptions) {
 TEST(MarrowlinkSim, TheServerTableIsWalkedFromTheLoadedModule) {
     ToolRun run = tool({"--servers"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char *row : {"LayoutGeneric  Ozrin_Marrowlink        \"Ozrin  Marrowlink\"",
-                            "Ozrin_ActivateBones", "Ozrin_DeactivateBones", "Ozrin_RecordBonePivots",
-                            "Ozrin_RestBones"})
+    for (const char *row : {"LayoutGeneric  Ozrin_Marrowlink        \"Ozrin  Marrowlink\"", "Ozrin_ActivateBones",
+                            "Ozrin_DeactivateBones", "Ozrin_RecordBonePivots", "Ozrin_RestBones"})
         EXPECT_TRUE(has(run.out, row)) << row << "\n" << run.out;
     EXPECT_TRUE(has(run.out, "startup returned 4, 5 servers")) << run.out;
     // Another build of the module, given by path.
@@ -119,10 +119,12 @@ TEST(MarrowlinkSim, TheOptionsFormIsAnsweredFromTheOptions) {
     const std::string rig = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
     ToolRun run = tool({"weightmap", rig, "--adjust", "--only", "--write", dir / "only.lws"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(has(run.out, "  shown with  Adjust Bone Settings off, Use Weight Map Only off, Weight Normalization off\n"))
+    EXPECT_TRUE(
+        has(run.out, "  shown with  Adjust Bone Settings off, Use Weight Map Only off, Weight Normalization off\n"))
         << run.out;
-    EXPECT_TRUE(has(run.out, "  answered    Adjust Bone Settings on, Use Weight Map Only on, Weight Normalization off, "
-                             "confirmed\n"))
+    EXPECT_TRUE(has(run.out,
+                    "  answered    Adjust Bone Settings on, Use Weight Map Only on, Weight Normalization off, "
+                    "confirmed\n"))
         << run.out;
     LwsScene written;
     std::string error;
@@ -154,14 +156,15 @@ TEST(MarrowlinkSim, TheOptionsFormIsAnsweredFromTheOptions) {
 TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
     ToolRun run = tool({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char *part : {"--select", "--all-objects", "--yes", "--no", "--adjust", "--only", "--normalize",
-                             "--cancel", "--about", "--about-png", "--form-png", "--json", "--write", "--in-place",
-                             "--module", "--quiet", "--diff", "--strict", "--list --tree", "--version", "Exit status",
-                             "Examples (from the repository's folder):", "marrowlink-sim rest --select Body/Hips",
-                             // The rules of writing, and the exit status that says the same.
-                             "\"-\" reads the scene from standard input", "\"--write -\" writes the scene to standard output",
-                             "when one cannot\n  be made, none is written", "5  an output cannot be written: nothing was written",
-                             "--content", "--allow-missing-maps", "check SCENE.lws"})
+    for (const char *part :
+         {"--select", "--all-objects", "--yes", "--no", "--adjust", "--only", "--normalize", "--cancel", "--about",
+          "--about-png", "--form-png", "--json", "--write", "--in-place", "--module", "--quiet", "--diff", "--strict",
+          "--list --tree", "--version", "Exit status",
+          "Examples (from the repository's folder):", "marrowlink-sim rest --select Body/Hips",
+          // The rules of writing, and the exit status that says the same.
+          "\"-\" reads the scene from standard input", "\"--write -\" writes the scene to standard output",
+          "when one cannot\n  be made, none is written", "5  an output cannot be written: nothing was written",
+          "--content", "--allow-missing-maps", "check SCENE.lws"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }
 

@@ -104,7 +104,6 @@ TEST(MarrowlinkSim, ARestThatCannotBeWrittenExactlyWritesNothing) {
     }
 }
 
-
 std::string sampleRig() { return readFile(scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws"); }
 
 struct stat statusOf(const std::string &path) {
@@ -133,25 +132,46 @@ TEST(MarrowlinkSimWrite, AnOutputThatIsTheSceneOrAnotherOutputIsRefusedBeforeThe
     fs::create_hard_link(rig, dir / "hard.lws");
     fs::create_directory(dir / "sub");
     const RefusedRun cases[] = {
-        {"a picture onto the scene", {"weightmap", rig, "--form-png", rig}, 2,
+        {"a picture onto the scene",
+         {"weightmap", rig, "--form-png", rig},
+         2,
          "--form-png " + rig + " is the scene the command reads"},
-        {"a picture onto the scene, spelt another way", {"weightmap", rig, "--about-png", dir / "sub/../rig.lws"}, 2,
+        {"a picture onto the scene, spelt another way",
+         {"weightmap", rig, "--about-png", dir / "sub/../rig.lws"},
+         2,
          "--about-png " + (dir / "sub/../rig.lws") + " is the scene the command reads"},
-        {"a picture onto a scene rewritten in place", {"weightmap", rig, "--in-place", "--form-png", rig}, 2,
+        {"a picture onto a scene rewritten in place",
+         {"weightmap", rig, "--in-place", "--form-png", rig},
+         2,
          "is the scene the command reads"},
-        {"the scene written over itself through a link", {"weightmap", rig, "--write", dir / "link.lws"}, 2,
+        {"the scene written over itself through a link",
+         {"weightmap", rig, "--write", dir / "link.lws"},
+         2,
          "would overwrite the scene it reads; use --in-place for that"},
-        {"the scene written over another name of itself", {"weightmap", rig, "--write", dir / "hard.lws"}, 2,
+        {"the scene written over another name of itself",
+         {"weightmap", rig, "--write", dir / "hard.lws"},
+         2,
          "would overwrite the scene it reads"},
-        {"the scene read from standard input written over its file", {"activate", "-", "--write", rig}, 2,
-         "would overwrite the scene it reads", rig},
-        {"both pictures to one new file", {"weightmap", "--form-png", dir / "p.png", "--about-png", dir / "sub/../p.png"},
-         2, "--form-png " + (dir / "p.png") + " and --about-png " + (dir / "sub/../p.png") + " are the same file"},
-        {"a picture onto the written scene", {"weightmap", rig, "--write", dir / "out.lws", "--form-png", dir / "out.lws"},
-         2, "are the same file"},
-        {"two outputs to standard output", {"weightmap", rig, "--write", "-", "--form-png", "-"}, 2,
+        {"the scene read from standard input written over its file",
+         {"activate", "-", "--write", rig},
+         2,
+         "would overwrite the scene it reads",
+         rig},
+        {"both pictures to one new file",
+         {"weightmap", "--form-png", dir / "p.png", "--about-png", dir / "sub/../p.png"},
+         2,
+         "--form-png " + (dir / "p.png") + " and --about-png " + (dir / "sub/../p.png") + " are the same file"},
+        {"a picture onto the written scene",
+         {"weightmap", rig, "--write", dir / "out.lws", "--form-png", dir / "out.lws"},
+         2,
+         "are the same file"},
+        {"two outputs to standard output",
+         {"weightmap", rig, "--write", "-", "--form-png", "-"},
+         2,
          "--write - and --form-png - are the same output"},
-        {"standard input rewritten in place", {"activate", "-", "--in-place"}, 2,
+        {"standard input rewritten in place",
+         {"activate", "-", "--in-place"},
+         2,
          "--in-place needs a scene file; standard input cannot be written back"},
     };
     for (const RefusedRun &row : cases) {
@@ -182,13 +202,17 @@ TEST(MarrowlinkSimWrite, ATargetThatCannotBeReplacedSafelyIsRefusedUntouched) {
     fs::create_directory(dir / "folder.lws");
     fs::create_symlink("pipe.lws", dir / "to-pipe.lws");
     const RefusedRun cases[] = {
-        {"a FIFO", {"weightmap", rig, "--write", dir / "pipe.lws"}, 5,
+        {"a FIFO",
+         {"weightmap", rig, "--write", dir / "pipe.lws"},
+         5,
          "'" + (dir / "pipe.lws") + "' is a FIFO (named pipe), not a regular file: nothing written"},
         {"a link to a FIFO", {"weightmap", rig, "--write", dir / "to-pipe.lws"}, 5, "is a FIFO (named pipe)"},
         {"a folder", {"weightmap", rig, "--write", dir / "folder.lws"}, 5, "is a folder, not a regular file"},
         {"a device", {"weightmap", rig, "--write", "/dev/null"}, 5, "'/dev/null' is a device, not a regular file"},
         {"a picture onto a FIFO", {"weightmap", "--form-png", dir / "pipe.lws"}, 5, "is a FIFO (named pipe)"},
-        {"a scene with two names, in place", {"weightmap", dir / "twice.lws", "--in-place"}, 5,
+        {"a scene with two names, in place",
+         {"weightmap", dir / "twice.lws", "--in-place"},
+         5,
          "has 2 names (hard links); a new file would leave the other names with the old text: nothing written"},
     };
     for (const RefusedRun &row : cases) {
@@ -225,9 +249,13 @@ TEST(MarrowlinkSimWrite, AWriteThroughALinkChangesTheFileItNamesAndKeepsTheLinkA
         fs::perms mode;
     };
     const Case cases[] = {
-        {{"weightmap", dir / "rig.lws", "--in-place"}, "rig.lws", "real/rig.lws",
+        {{"weightmap", dir / "rig.lws", "--in-place"},
+         "rig.lws",
+         "real/rig.lws",
          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
-        {{"deactivate", dir / "real/rig.lws", "--all-objects", "--write", dir / "out.lws"}, "out.lws", "real/out.lws",
+        {{"deactivate", dir / "real/rig.lws", "--all-objects", "--write", dir / "out.lws"},
+         "out.lws",
+         "real/out.lws",
          fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read},
     };
     for (const Case &row : cases) {
@@ -342,15 +370,18 @@ TEST(MarrowlinkSimWrite, WhenOneOutputCannotBeWrittenNoneIs) {
     const Case cases[] = {
         {"the scene fails, the picture would not",
          {"weightmap", rig, "--write", dir / "no/such/out.lws", "--form-png", dir / "form.png"},
-         "cannot create a temporary file in '" + (dir / "no/such") + "'", 5},
+         "cannot create a temporary file in '" + (dir / "no/such") + "'",
+         5},
         {"the picture fails, the scene would not",
          {"weightmap", rig, "--write", dir / "out.lws", "--about-png", dir / "no/such/about.png"},
-         "cannot create a temporary file in '" + (dir / "no/such") + "'", 5},
+         "cannot create a temporary file in '" + (dir / "no/such") + "'",
+         5},
         // The form is not shown because the module refuses the selection,
         // which has a status of its own.
         {"a picture of a form never shown",
          {"weightmap", rig, "--select", "Light", "--write", dir / "out.lws", "--form-png", dir / "form.png"},
-         "the module refused the command: Marrowlink Error: At least one object or bone must be selected", 6},
+         "the module refused the command: Marrowlink Error: At least one object or bone must be selected",
+         6},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "scene_files.h"
 #include "sim/lws_scene.h"
 #include "sim/object_paths.h"
-#include "scene_files.h"
 
 namespace {
 
@@ -54,9 +54,10 @@ TEST(ObjectPaths, TheLoadLinesOfTheRealScenesGiveLayerAndPath) {
 TEST(ObjectPaths, ALoadLineWithSpacesAndBackslashesKeepsItsWholePath) {
     LwsScene scene;
     std::string error;
-    ASSERT_TRUE(readLwsScene("LWSC\n5\n\nLoadObjectLayer 12 10000000 C:\\My Content\\Objects\\Big Rig.lwo  \n"
-                             "AddNullObject 10000001 Null\n",
-                             scene, error))
+    ASSERT_TRUE(
+        readLwsScene("LWSC\n5\n\nLoadObjectLayer 12 10000000 C:\\My Content\\Objects\\Big Rig.lwo  \n"
+                     "AddNullObject 10000001 Null\n",
+                     scene, error))
         << error;
     LwsObjectReference reference;
     ASSERT_TRUE(objectReferenceOf(scene, scene.items[0], reference));
@@ -68,7 +69,8 @@ TEST(ObjectPaths, ALoadLineWithSpacesAndBackslashesKeepsItsWholePath) {
 // content/Objects/Rig/body.lwo, content/Scenes/Rig/rig.lws, content/Scenes/near.lwo
 struct ContentFolder {
     // A folder of this run's own: test programs of several builds may run at once.
-    fs::path root = fs::path(testing::TempDir()) / ("marrowlink-object-paths-" + std::to_string(std::random_device{}()));
+    fs::path root =
+        fs::path(testing::TempDir()) / ("marrowlink-object-paths-" + std::to_string(std::random_device{}()));
     std::string content = (root / "content").generic_string();
     std::string scene = (root / "content/Scenes/rig.lws").generic_string();
     std::string deepScene = (root / "content/Scenes/Rig/rig.lws").generic_string();
@@ -88,40 +90,78 @@ struct ContentFolder {
 struct Lookup {
     const char *name;
     std::string written;
-    bool fromDeepScene;             // the scene in Scenes/Rig rather than Scenes
+    bool fromDeepScene;  // the scene in Scenes/Rig rather than Scenes
     bool withContent;
-    std::string found;              // relative to the temporary root; empty when nothing is found
-    std::vector<std::string> tried; // likewise
+    std::string found;               // relative to the temporary root; empty when nothing is found
+    std::vector<std::string> tried;  // likewise
 };
 
 TEST(ObjectPaths, AnObjectIsLookedForInTheContentDirectoryOrBesideTheScene) {
     ContentFolder folder;
     const Lookup lookups[] = {
-        {"relative to the scene's parent, as LightWave saves it", "Objects/Rig/body.lwo", false, false,
-         "content/Objects/Rig/body.lwo", {"content/Scenes/Objects/Rig/body.lwo", "content/Objects/Rig/body.lwo"}},
-        {"backslashes", "Objects\\Rig\\body.lwo", false, false, "content/Objects/Rig/body.lwo",
+        {"relative to the scene's parent, as LightWave saves it",
+         "Objects/Rig/body.lwo",
+         false,
+         false,
+         "content/Objects/Rig/body.lwo",
+         {"content/Scenes/Objects/Rig/body.lwo", "content/Objects/Rig/body.lwo"}},
+        {"backslashes",
+         "Objects\\Rig\\body.lwo",
+         false,
+         false,
+         "content/Objects/Rig/body.lwo",
          {"content/Scenes/Objects/Rig/body.lwo", "content/Objects/Rig/body.lwo"}},
         {"beside the scene first", "near.lwo", false, false, "content/Scenes/near.lwo", {"content/Scenes/near.lwo"}},
-        {"relative to the scene's folder with ..", "../Objects/Rig/body.lwo", false, false,
-         "content/Objects/Rig/body.lwo", {"content/Objects/Rig/body.lwo"}},
-        {"the content directory given: only there", "Objects/Rig/body.lwo", true, true,
-         "content/Objects/Rig/body.lwo", {"content/Objects/Rig/body.lwo"}},
-        {"the content directory given, the file beside the scene: not found", "near.lwo", false, true, "",
+        {"relative to the scene's folder with ..",
+         "../Objects/Rig/body.lwo",
+         false,
+         false,
+         "content/Objects/Rig/body.lwo",
+         {"content/Objects/Rig/body.lwo"}},
+        {"the content directory given: only there",
+         "Objects/Rig/body.lwo",
+         true,
+         true,
+         "content/Objects/Rig/body.lwo",
+         {"content/Objects/Rig/body.lwo"}},
+        {"the content directory given, the file beside the scene: not found",
+         "near.lwo",
+         false,
+         true,
+         "",
          {"content/near.lwo"}},
         {"a drive path from another machine, by its tails under the content directory",
-         "C:\\Users\\ana\\Work\\Objects\\Rig\\body.lwo", true, true, "content/Objects/Rig/body.lwo",
+         "C:\\Users\\ana\\Work\\Objects\\Rig\\body.lwo",
+         true,
+         true,
+         "content/Objects/Rig/body.lwo",
          {"content/Users/ana/Work/Objects/Rig/body.lwo", "content/ana/Work/Objects/Rig/body.lwo",
           "content/Work/Objects/Rig/body.lwo", "content/Objects/Rig/body.lwo"}},
         {"LightWave's C:path without a separator, under the scene's folder and its parent",
-         "C:storage/Objects/Rig/body.lwo", false, false, "content/Objects/Rig/body.lwo",
+         "C:storage/Objects/Rig/body.lwo",
+         false,
+         false,
+         "content/Objects/Rig/body.lwo",
          {"content/Scenes/storage/Objects/Rig/body.lwo", "content/storage/Objects/Rig/body.lwo",
           "content/Scenes/Objects/Rig/body.lwo", "content/Objects/Rig/body.lwo"}},
-        {"a tail tried under both folders once each", "C:x/Rig/gone.lwo", true, false, "",
+        {"a tail tried under both folders once each",
+         "C:x/Rig/gone.lwo",
+         true,
+         false,
+         "",
          {"content/Scenes/Rig/x/Rig/gone.lwo", "content/Scenes/x/Rig/gone.lwo", "content/Scenes/Rig/Rig/gone.lwo",
           "content/Scenes/Rig/gone.lwo", "content/Scenes/gone.lwo"}},
-        {"missing: every path tried", "C:\\Objects\\gone.lwo", false, true, "",
+        {"missing: every path tried",
+         "C:\\Objects\\gone.lwo",
+         false,
+         true,
+         "",
          {"content/Objects/gone.lwo", "content/gone.lwo"}},
-        {"missing relative path", "Objects/Rig/gone.lwo", true, false, "",
+        {"missing relative path",
+         "Objects/Rig/gone.lwo",
+         true,
+         false,
+         "",
          {"content/Scenes/Rig/Objects/Rig/gone.lwo", "content/Scenes/Objects/Rig/gone.lwo"}},
     };
     for (const Lookup &lookup : lookups) {

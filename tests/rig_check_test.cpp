@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/lws_scene.h"
-#include "sim/rig_check.h"
 #include "lwo_files.h"
 #include "scene_files.h"
+#include "sim/lws_scene.h"
+#include "sim/rig_check.h"
 
 namespace {
 
@@ -64,9 +64,10 @@ TEST(RigCheck, TheFixtureJudgesEachBoneAgainstTheLoadedLayerOfTheHierarchyObject
     EXPECT_FALSE(lantern.meshRead());
     EXPECT_EQ(lantern.search.found, "");
     fs::path folder = fs::path(fixture).parent_path();
-    EXPECT_EQ(lantern.search.tried,
-              (std::vector<std::string>{(folder / "Objects/Props/Lantern.lwo").lexically_normal().generic_string(),
-                                        (folder / "../Objects/Props/Lantern.lwo").lexically_normal().generic_string()}));
+    EXPECT_EQ(
+        lantern.search.tried,
+        (std::vector<std::string>{(folder / "Objects/Props/Lantern.lwo").lexically_normal().generic_string(),
+                                  (folder / "../Objects/Props/Lantern.lwo").lexically_normal().generic_string()}));
     EXPECT_TRUE(lantern.problem());  // its bone names a map nobody can check
 
     EXPECT_EQ(boneStates(check), (std::vector<std::string>{
@@ -116,24 +117,24 @@ TEST(RigCheck, OnlyWeightMapsOfTheLoadedLayerCount) {
                                             vertexMap("VMAP", "TXUV", 2, "Body", {{0}})));
     rig.object("bad.lwo", form("LWO2", layr(0, "L") + chunk("VMAP", "WGHT" + u2(1) + s0("W") + "\x01")));
     LwsScene scene;
-    RigCheck check = rig.check("LWSC\n3\n\n"
-                               "LoadObjectLayer 1 Objects/body.lwo\n" +
-                                   boneLines("Spine", "Body", true) + boneLines("Arm", "Arms", true) +
-                                   boneLines("Hip", "Spine", false) + boneLines("Seam", "Seam", true) +
-                                   "LoadObjectLayer 2 Objects\\body.lwo\n" + boneLines("Hand", "Arms", true) +
-                                   boneLines("Finger", "Body", false) +
-                                   "LoadObjectLayer 3 Objects/body.lwo\n" + boneLines("Ghost", "Arms", false) +
-                                   "LoadObjectLayer 1 Objects/bad.lwo\n" + boneLines("Broken", "W", false) +
-                                   "AddNullObject Handle\n" + boneLines("Loose", "Arms", true),
-                               scene);
+    RigCheck check = rig.check(
+        "LWSC\n3\n\n"
+        "LoadObjectLayer 1 Objects/body.lwo\n" +
+            boneLines("Spine", "Body", true) + boneLines("Arm", "Arms", true) + boneLines("Hip", "Spine", false) +
+            boneLines("Seam", "Seam", true) + "LoadObjectLayer 2 Objects\\body.lwo\n" +
+            boneLines("Hand", "Arms", true) + boneLines("Finger", "Body", false) +
+            "LoadObjectLayer 3 Objects/body.lwo\n" + boneLines("Ghost", "Arms", false) +
+            "LoadObjectLayer 1 Objects/bad.lwo\n" + boneLines("Broken", "W", false) + "AddNullObject Handle\n" +
+            boneLines("Loose", "Arms", true),
+        scene);
     EXPECT_EQ(boneStates(check), (std::vector<std::string>{
                                      "body/Spine Body found",
-                                     "body/Arm Arms missing deforms nothing !",   // on layer 2 only
+                                     "body/Arm Arms missing deforms nothing !",  // on layer 2 only
                                      "body/Hip Spine missing !",                 // a UV map of that name
                                      "body/Seam Seam found",                     // a VMAD weight map
                                      "body/Hand Arms found",
                                      "body/Finger Body missing !",
-                                     "body/Ghost Arms missing !",                // the file has no layer 3
+                                     "body/Ghost Arms missing !",  // the file has no layer 3
                                      "bad/Broken W unchecked",
                                      "Handle/Loose Arms unchecked",
                                  }));
@@ -146,12 +147,12 @@ TEST(RigCheck, OnlyWeightMapsOfTheLoadedLayerCount) {
     EXPECT_EQ(unnamed, std::vector<std::string>{"Unused"});
     EXPECT_FALSE(check.objects[0].problem());
     EXPECT_FALSE(check.objects[1].problem());
-    EXPECT_TRUE(check.objects[2].problem());     // layer 3 is not in the file
+    EXPECT_TRUE(check.objects[2].problem());  // layer 3 is not in the file
     EXPECT_EQ(check.objects[2].fileLayers, (std::vector<int>{0, 1}));
-    EXPECT_TRUE(check.objects[3].problem());     // a bad file under a bone that names a map
+    EXPECT_TRUE(check.objects[3].problem());  // a bad file under a bone that names a map
     EXPECT_EQ(check.objects[3].readError.rfind(check.objects[3].search.found + ": byte 54: VMAP point index", 0), 0u)
         << check.objects[3].readError;
-    EXPECT_FALSE(check.objects[4].problem());    // a null has no mesh to judge
+    EXPECT_FALSE(check.objects[4].problem());  // a null has no mesh to judge
     EXPECT_EQ(check.problems(), 4 + 2);
 }
 
@@ -170,10 +171,10 @@ TEST(RigCheck, TheGuardListsTheBonesARunPointedAtAMissingMapAndThoseItCouldNotJu
     EXPECT_TRUE(guard.breaks());
     std::vector<std::string> rows;
     for (const RigMapChange &change : guard.nowMissing)
-        rows.push_back(change.path + ": " + change.before + " -> " + change.after + (change.beforeState == rigMapFound ? " lost" : "") +
-                       (change.weightMapOnly ? " only" : ""));
-    EXPECT_EQ(rows, (std::vector<std::string>{"hierarchy/Spine: Weight= -> Spine lost", "hierarchy/Arm: Arms -> Arm only",
-                                              "hierarchy/Tail:  -> Tail"}));
+        rows.push_back(change.path + ": " + change.before + " -> " + change.after +
+                       (change.beforeState == rigMapFound ? " lost" : "") + (change.weightMapOnly ? " only" : ""));
+    EXPECT_EQ(rows, (std::vector<std::string>{"hierarchy/Spine: Weight= -> Spine lost",
+                                              "hierarchy/Arm: Arms -> Arm only", "hierarchy/Tail:  -> Tail"}));
     ASSERT_EQ(guard.unchecked.size(), 1u);
     EXPECT_EQ(guard.unchecked[0].path, "Lantern/Grip");
     EXPECT_EQ(guard.uncheckedObjects, std::vector<int>{1});

@@ -27,5 +27,5 @@ const ServerRecord servers[] = {{"LayoutGeneric", "Ozrin_ActivateBones", editThe
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ModuleDescriptor _mod_descrip = {
-    0x04121994u, 3u, 0x00000300u, startup, shutdown, servers};
+extern "C" __attribute__((visibility("default")))
+const ModuleDescriptor _mod_descrip = {0x04121994u, 3u, 0x00000300u, startup, shutdown, servers};

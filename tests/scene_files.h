@@ -14,8 +14,8 @@ inline std::string scenesDir() {
     return MARROWLINK_SCENES_DIR;
 }
 
-#define REQUIRE_SCENES()                                                                                     \
-    ASSERT_TRUE(std::filesystem::exists(scenesDir() + "/README.md"))                                         \
+#define REQUIRE_SCENES()                                             \
+    ASSERT_TRUE(std::filesystem::exists(scenesDir() + "/README.md")) \
         << "the scenes folder was not found (" << scenesDir() << "); set MARROWLINK_SCENES to it"
 
 inline std::string readFile(const std::filesystem::path &path) {

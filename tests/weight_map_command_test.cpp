@@ -140,7 +140,8 @@ TEST_F(WeightMapCommand, AnswersReadBackAsCheckedOnlyWhenAboveZero) {
         for (const std::string &call : rig.panels.calls)
             if (call.rfind("form.get", 0) == 0)
                 gets.push_back(call);
-        EXPECT_EQ(gets, (std::vector<std::string>{formCall("form.get", adjust), formCall("form.get", only), formCall("form.get", normalize)}));
+        EXPECT_EQ(gets, (std::vector<std::string>{formCall("form.get", adjust), formCall("form.get", only),
+                                                  formCall("form.get", normalize)}));
     }
 }
 
@@ -183,17 +184,17 @@ TEST_F(WeightMapCommand, TheFormIsBuiltPostedReadAndDestroyedAfterTheBoneLines) 
     Rig rig;
     rig.answer(formPostConfirmed, {{adjust, 1}});
     EXPECT_EQ(rig.run(), activationDone);
-    EXPECT_EQ(rig.panels.calls,
-              (std::vector<std::string>{"form.create " + std::to_string(formKindByValue), "form.describe", "form.hint 0x0", formCall("form.set", adjust) + " 0",
-                                        formCall("form.set", only) + " 0", formCall("form.set", normalize) + " 0", "form.post", formCall("form.get", adjust),
-                                        formCall("form.get", only), formCall("form.get", normalize), "form.destroy"}));
+    EXPECT_EQ(rig.panels.calls, (std::vector<std::string>{
+                                    "form.create " + std::to_string(formKindByValue), "form.describe", "form.hint 0x0",
+                                    formCall("form.set", adjust) + " 0", formCall("form.set", only) + " 0",
+                                    formCall("form.set", normalize) + " 0", "form.post", formCall("form.get", adjust),
+                                    formCall("form.get", only), formCall("form.get", normalize), "form.destroy"}));
     SimForm *form = rig.panels.lastForm();
     EXPECT_TRUE(form->destroyed);
     // Adjust on, weight-map-only off: B2 loses weight-map-only and, with it, normalization.
     EXPECT_EQ(rig.host.namedLines(),
               (Lines{"SelectItem B1", "BoneWeightMapName B1", "SelectItem B2", "BoneWeightMapName B2",
-                     "BoneWeightMapOnly", "BoneNormalization", "EditBones", "AddToSelection B2",
-                     "AddToSelection B1"}));
+                     "BoneWeightMapOnly", "BoneNormalization", "EditBones", "AddToSelection B2", "AddToSelection B1"}));
     EXPECT_EQ(rig.host.item(rig.b2).flags, boneFlagActive);
     EXPECT_EQ(form->linesBeforeDestroy, 9);
     EXPECT_EQ(form->posts, 1);
@@ -207,15 +208,15 @@ TEST_F(WeightMapCommand, TheHostGetsTheControlTableTheDataTableAndTheHintListWor
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->kind, 2);
     EXPECT_EQ(form->controls, (std::vector<SimControlRow>{{0x8000, "About", "vButton"},
-                                                           {0x8001, "Adjust Bone Settings", "iBoolean"},
-                                                           {0x8002, "Use Weight Map Only", "iBoolean"},
-                                                           {0x8003, "Weight Normalization", "iBoolean"}}));
+                                                          {0x8001, "Adjust Bone Settings", "iBoolean"},
+                                                          {0x8002, "Use Weight Map Only", "iBoolean"},
+                                                          {0x8003, "Weight Normalization", "iBoolean"}}));
     EXPECT_TRUE(form->described);
     EXPECT_FALSE(form->dataHasReaderOrWriter);
     EXPECT_EQ(form->data, (std::vector<SimControlRow>{{0x8000, "About", ""},
-                                                       {0x8001, "Adjust Bone Settings", "integer"},
-                                                       {0x8002, "Use Weight Map Only", "integer"},
-                                                       {0x8003, "Weight Normalization", "integer"}}));
+                                                      {0x8001, "Adjust Bone Settings", "integer"},
+                                                      {0x8002, "Use Weight Map Only", "integer"},
+                                                      {0x8003, "Weight Normalization", "integer"}}));
     // The tables end with an all-zero row.
     EXPECT_EQ(weightMapControls[4].id, 0u);
     EXPECT_EQ(weightMapControls[4].label, nullptr);
@@ -227,10 +228,9 @@ TEST_F(WeightMapCommand, TheHostGetsTheControlTableTheDataTableAndTheHintListWor
     auto title = reinterpret_cast<XPanelHintWord>(weightMapTitle);
     auto action = reinterpret_cast<XPanelHintWord>(&onAboutButton);
     const std::vector<XPanelHintWord> words = {
-        0x3d000b03, 0,      title,  0,      0x3d01fe81, 0x8004, 0x8001,     0,      0x3d021581,
-        0x8004,     0,      0x3d01fe81, 0x8005, 0x8002, 0x8003, 0,          0x3d01f984, 0x8001,
-        0,          0,      0,      0x8002, 0x8003, 0,      0x3d01f984, 0x8002, 0,
-        0,          0,      0x8003, 0,      0x3d015f02, 0x8000, action, 0};
+        0x3d000b03, 0,      title,  0, 0x3d01fe81, 0x8004, 0x8001, 0,          0x3d021581, 0x8004, 0,      0x3d01fe81,
+        0x8005,     0x8002, 0x8003, 0, 0x3d01f984, 0x8001, 0,      0,          0,          0x8002, 0x8003, 0,
+        0x3d01f984, 0x8002, 0,      0, 0,          0x8003, 0,      0x3d015f02, 0x8000,     action, 0};
     ASSERT_EQ(words.size(), 35u);
     EXPECT_EQ(form->hintWords, words);
     EXPECT_EQ(std::vector<XPanelHintWord>(weightMapHints, weightMapHints + 35), words);
@@ -251,7 +251,8 @@ TEST_F(WeightMapCommand, TheHostGetsTheControlTableTheDataTableAndTheHintListWor
 // and gives the form back once the panel is closed, as often as it is pressed.
 TEST_F(WeightMapCommand, AboutShowsTheAboutPanelWhileTheFormIsUp) {
     Rig rig;
-    rig.panels.panelEvents = {{SimPanelEvent::redraw, 0}, {SimPanelEvent::key, panelKeyEnter}, {SimPanelEvent::close, 0}};
+    rig.panels.panelEvents = {
+        {SimPanelEvent::redraw, 0}, {SimPanelEvent::key, panelKeyEnter}, {SimPanelEvent::close, 0}};
     rig.answer(formPostConfirmed, {{adjust, 0}}, 2);
     EXPECT_EQ(rig.run(), activationDone);
     ASSERT_EQ(rig.panels.panels.size(), 2u);

@@ -62,13 +62,14 @@ bool CommandContext::requireServices(CommandKind kind) {
     else if ((kind == commandWeightMap || kind == commandActivate || kind == commandDeactivate) &&
              (boneInfo == nullptr || boneInfo->flags == nullptr))
         missing = boneInfoName;
-    else if ((kind == commandRecordPivots || kind == commandRest) && (messages == nullptr || messages->yesNo == nullptr))
+    else if ((kind == commandRecordPivots || kind == commandRest) &&
+             (messages == nullptr || messages->yesNo == nullptr))
         missing = messageServiceName;  // the confirmation cannot be asked
     if (missing == nullptr)
         return true;
     char text[messageBufferBytes];
-    std::size_t used = formatTextLine(text, sizeof text, "%s Error: Layout service is not available: ",
-                                      commandDisplayName(kind));
+    std::size_t used =
+        formatTextLine(text, sizeof text, "%s Error: Layout service is not available: ", commandDisplayName(kind));
     if (used < sizeof text)
         formatTextLine(text + used, sizeof text - used, "%s", missing);
     showError(text);

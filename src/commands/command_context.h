@@ -24,18 +24,18 @@ enum CommandKind : std::int32_t {
 const char *commandDisplayName(CommandKind kind);
 
 struct CommandContext {
-    std::int32_t status = activationDone;      // result of a failed options-form step
-    GlobalLookup globalLookup = nullptr;       // borrowed
-    LayoutGeneric *generic = nullptr;          // borrowed
-    MessageService *messages = nullptr;        // borrowed
-    InterfaceInfo *interfaceInfo = nullptr;    // borrowed
-    ItemInfoService *itemInfo = nullptr;       // borrowed
-    BoneInfoService *boneInfo = nullptr;       // borrowed
-    XPanelService *formService = nullptr;      // borrowed; null until the form step looks it up
-    PanelServices *panelServices = nullptr;    // borrowed
-    void *formPanel = nullptr;                 // owned; null until the form is made
-    ItemIdList selection;                      // owned snapshot of the selected items
-    std::int32_t selectionType = -1;           // type of the first selected item; -1 for none
+    std::int32_t status = activationDone;    // result of a failed options-form step
+    GlobalLookup globalLookup = nullptr;     // borrowed
+    LayoutGeneric *generic = nullptr;        // borrowed
+    MessageService *messages = nullptr;      // borrowed
+    InterfaceInfo *interfaceInfo = nullptr;  // borrowed
+    ItemInfoService *itemInfo = nullptr;     // borrowed
+    BoneInfoService *boneInfo = nullptr;     // borrowed
+    XPanelService *formService = nullptr;    // borrowed; null until the form step looks it up
+    PanelServices *panelServices = nullptr;  // borrowed
+    void *formPanel = nullptr;               // owned; null until the form is made
+    ItemIdList selection;                    // owned snapshot of the selected items
+    std::int32_t selectionType = -1;         // type of the first selected item; -1 for none
 
     CommandContext(GlobalLookup lookup, LayoutGeneric *record);
     ~CommandContext();

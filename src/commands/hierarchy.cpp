@@ -134,8 +134,8 @@ void visitBelowByParentLinks(SceneNode *top, Visit &visit) {
 }
 
 struct Frame {
-    SceneNode *node;       // borrowed
-    std::uint32_t next;    // index of the child to visit next
+    SceneNode *node;     // borrowed
+    std::uint32_t next;  // index of the child to visit next
 };
 using FrameStack = GrowableList<Frame>;
 

@@ -12,12 +12,12 @@
 // One node of the scene tree. The root stands for the scene itself (no item);
 // every other node is made by buildChildren and owned by the node above it.
 struct SceneNode {
-    ItemId item = nullptr;                // borrowed; null for the root
-    std::int32_t type = -1;               // host item type; -1 for the root and until buildChildren has run on it
-    SceneNode *parent = nullptr;          // borrowed; null for the root and the top-level nodes
-    SceneNode *owner = nullptr;           // borrowed; a bone's object node, the root for top level, null for the root alone
-    GrowableList<SceneNode *> children;   // owned nodes, in the host's child order
-    std::uint8_t marked = 0;              // 1: the item is selected and of the first selected item's type
+    ItemId item = nullptr;        // borrowed; null for the root
+    std::int32_t type = -1;       // host item type; -1 for the root and until buildChildren has run on it
+    SceneNode *parent = nullptr;  // borrowed; null for the root and the top-level nodes
+    SceneNode *owner = nullptr;   // borrowed; a bone's object node, the root for top level, null for the root alone
+    GrowableList<SceneNode *> children;  // owned nodes, in the host's child order
+    std::uint8_t marked = 0;             // 1: the item is selected and of the first selected item's type
 
     SceneNode(ItemId nodeItem, SceneNode *nodeParent, SceneNode *nodeOwner)
         : item(nodeItem), parent(nodeParent), owner(nodeOwner) {}

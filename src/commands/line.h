@@ -38,12 +38,11 @@ std::size_t formatTextAt(char *buffer, std::size_t capacity, std::size_t length,
 // Inline so that with a literal pattern, as every pattern of the module is,
 // the compiler settles its length, the place of its first "%" and the copy of
 // the text before it: a line for every bone of a rig is composed here.
-inline std::size_t formatLine(char *buffer, std::size_t capacity, const char *pattern, const char *text,
-                              ItemId id) {
+inline std::size_t formatLine(char *buffer, std::size_t capacity, const char *pattern, const char *text, ItemId id) {
     std::size_t patternLength = std::strlen(pattern);
     const void *percent = std::memchr(pattern, '%', patternLength);
-    std::size_t head = percent != nullptr ? static_cast<std::size_t>(static_cast<const char *>(percent) - pattern)
-                                          : patternLength;
+    std::size_t head =
+        percent != nullptr ? static_cast<std::size_t>(static_cast<const char *>(percent) - pattern) : patternLength;
     if (head < capacity)
         std::memcpy(buffer, pattern, head);
     else if (capacity > 0)

@@ -10,7 +10,7 @@
 #endif
 
 namespace {
-int failAtCall = 0;        // 0: disarmed
+int failAtCall = 0;  // 0: disarmed
 bool failPersistent = false;
 int callsSinceArmed = 0;
 int failuresInjected = 0;

@@ -31,42 +31,42 @@ enum : int {
 
 // Third argument of every activation.
 struct LayoutGeneric {
-    void (*unused0)();            // word 0
-    void (*unused1)();            // word 1
-    void *evaluatorData;          // word 2, byte 8
-    void (*unused3)();            // word 3
-    void (*unused4)();            // word 4
-    CommandEvaluator evaluator;   // word 5, byte 20
+    void (*unused0)();           // word 0
+    void (*unused1)();           // word 1
+    void *evaluatorData;         // word 2, byte 8
+    void (*unused3)();           // word 3
+    void (*unused4)();           // word 4
+    CommandEvaluator evaluator;  // word 5, byte 20
 };
 
-struct MessageService {                                                         // "Info Messages 2"
-    void (*info)(const char *text, const char *text2);                          // entry 0
-    void (*error)(const char *text, const char *text2);                         // entry 1
-    void (*warning)(const char *text, const char *text2);                       // entry 2
-    int (*okCancel)(const char *title, const char *text, const char *text2);    // entry 3
-    int (*yesNo)(const char *title, const char *text, const char *text2);       // entry 4
+struct MessageService {                                                       // "Info Messages 2"
+    void (*info)(const char *text, const char *text2);                        // entry 0
+    void (*error)(const char *text, const char *text2);                       // entry 1
+    void (*warning)(const char *text, const char *text2);                     // entry 2
+    int (*okCancel)(const char *title, const char *text, const char *text2);  // entry 3
+    int (*yesNo)(const char *title, const char *text, const char *text2);     // entry 4
 };
 
-struct InterfaceInfo {                   // "LW Interface Info 2": data, not functions
-    void *unused0;                       // word 0
-    void *unused1;                       // word 1
-    const ItemId *selectedItems;         // word 2, byte 8: null-terminated, first selected first
+struct InterfaceInfo {            // "LW Interface Info 2": data, not functions
+    void *unused0;                // word 0
+    void *unused1;                // word 1
+    const ItemId *selectedItems;  // word 2, byte 8: null-terminated, first selected first
 };
 
-struct ItemInfoService {                                   // "LW Item Info 3"
-    ItemId (*first)(int type, ItemId object);               // entry 0
-    ItemId (*next)(ItemId item);                            // entry 1
-    ItemId (*firstChild)(ItemId item);                      // entry 2
-    ItemId (*nextChild)(ItemId item, ItemId child);         // entry 3
-    ItemId (*parent)(ItemId item);                          // entry 4
-    void (*unused5)();                                      // entry 5
-    void (*unused6)();                                      // entry 6
-    int (*type)(ItemId item);                               // entry 7
-    const char *(*name)(ItemId item);                       // entry 8
+struct ItemInfoService {                             // "LW Item Info 3"
+    ItemId (*first)(int type, ItemId object);        // entry 0
+    ItemId (*next)(ItemId item);                     // entry 1
+    ItemId (*firstChild)(ItemId item);               // entry 2
+    ItemId (*nextChild)(ItemId item, ItemId child);  // entry 3
+    ItemId (*parent)(ItemId item);                   // entry 4
+    void (*unused5)();                               // entry 5
+    void (*unused6)();                               // entry 6
+    int (*type)(ItemId item);                        // entry 7
+    const char *(*name)(ItemId item);                // entry 8
 };
 
-struct BoneInfoService {                 // "LW Bone Info 2"
-    unsigned (*flags)(ItemId bone);      // entry 0
+struct BoneInfoService {             // "LW Bone Info 2"
+    unsigned (*flags)(ItemId bone);  // entry 0
 };
 
 // Service names, spelt as the host spells them.

@@ -22,15 +22,15 @@ inline constexpr std::uintptr_t moduleFormatVersion = 3u;
 inline constexpr std::uintptr_t moduleMachineWord = 0x00000300u;
 
 struct ServerTag {
-    const char *text;              // zero-terminated label
-    std::uint32_t code;            // 0x0409: full label, 0x00010409: short label
+    const char *text;    // zero-terminated label
+    std::uint32_t code;  // 0x0409: full label, 0x00010409: short label
 };
 
 struct ServerRecord {
-    const char *serverClass;       // "LayoutGeneric"
+    const char *serverClass;  // "LayoutGeneric"
     const char *serverName;
     ActivationFunction activationFunction;
-    const ServerTag *tags;         // ends with a row of two zero words
+    const ServerTag *tags;  // ends with a row of two zero words
 };
 
 struct ModuleDescriptor {

@@ -35,39 +35,39 @@ using PanelKeyCallback = void (*)(void *panel, void *userData, int key);  // key
 
 // Record of signed 32-bit integers; the module reads fields 0, 1 and 6.
 struct DisplayMetrics {
-    std::int32_t width;        // field 0: the display's width in pixels
-    std::int32_t height;       // field 1: the display's height in pixels
-    std::int32_t unused2;      // field 2
-    std::int32_t unused3;      // field 3
-    std::int32_t unused4;      // field 4
-    std::int32_t unused5;      // field 5
-    std::int32_t textHeight;   // field 6: the height of one line of text
+    std::int32_t width;       // field 0: the display's width in pixels
+    std::int32_t height;      // field 1: the display's height in pixels
+    std::int32_t unused2;     // field 2
+    std::int32_t unused3;     // field 3
+    std::int32_t unused4;     // field 4
+    std::int32_t unused5;     // field 5
+    std::int32_t textHeight;  // field 6: the height of one line of text
 };
 
-struct PanelDrawFunctions {                                                                  // nine entries
-    void (*unused0)();                                                                       // entry 0
-    void (*drawPixel)(void *panel, int red, int green, int blue, int x, int y);              // entry 1
-    void (*unused2)();                                                                       // entry 2
-    void (*unused3)();                                                                       // entry 3
+struct PanelDrawFunctions {                                                                           // nine entries
+    void (*unused0)();                                                                                // entry 0
+    void (*drawPixel)(void *panel, int red, int green, int blue, int x, int y);                       // entry 1
+    void (*unused2)();                                                                                // entry 2
+    void (*unused3)();                                                                                // entry 3
     void (*drawBox)(void *panel, int red, int green, int blue, int x, int y, int width, int height);  // entry 4
-    void (*unused5)();                                                                       // entry 5
-    int (*textWidth)(void *panel, const char *text);                                         // entry 6
-    void (*drawText)(void *panel, const char *text, int colour, int x, int y);               // entry 7
-    const DisplayMetrics *(*displayMetrics)();                                               // entry 8
+    void (*unused5)();                                                                                // entry 5
+    int (*textWidth)(void *panel, const char *text);                                                  // entry 6
+    void (*drawText)(void *panel, const char *text, int colour, int x, int y);                        // entry 7
+    const DisplayMetrics *(*displayMetrics)();                                                        // entry 8
 };
 
-struct PanelServices {                                                  // "LWPanelServices"
-    void *(*create)(const char *title, PanelServices *services);        // entry 0
-    void (*destroy)(void *panel);                                       // entry 1
-    int (*open)(void *panel, int flags);                                // entry 2
-    int (*handle)(void *panel, int wait);                               // entry 3
-    void (*unused4)();                                                  // entry 4
-    void (*close)(void *panel);                                         // entry 5
-    void (*get)(void *panel, int attribute, void *value);               // entry 6
-    void (*set)(void *panel, int attribute, void *value);               // entry 7
-    void (*unused8)();                                                  // entry 8
-    void (*unused9)();                                                  // entry 9
-    PanelDrawFunctions *drawFunctions;                                  // entry 10: data, not a function
+struct PanelServices {                                            // "LWPanelServices"
+    void *(*create)(const char *title, PanelServices *services);  // entry 0
+    void (*destroy)(void *panel);                                 // entry 1
+    int (*open)(void *panel, int flags);                          // entry 2
+    int (*handle)(void *panel, int wait);                         // entry 3
+    void (*unused4)();                                            // entry 4
+    void (*close)(void *panel);                                   // entry 5
+    void (*get)(void *panel, int attribute, void *value);         // entry 6
+    void (*set)(void *panel, int attribute, void *value);         // entry 7
+    void (*unused8)();                                            // entry 8
+    void (*unused9)();                                            // entry 9
+    PanelDrawFunctions *drawFunctions;                            // entry 10: data, not a function
 };
 
 static_assert(offsetof(DisplayMetrics, height) == 4, "field 1");

@@ -53,7 +53,8 @@ int activateRestBones(int version, GlobalLookup globalLookup, void *local) {
 void *startup() { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(4)); }
 void shutdown() {}
 
-constexpr ServerTag weightMapTags[] = {{"Ozrin  Marrowlink", tagFullLabel}, {"Marrowlink", tagShortLabel}, {nullptr, 0}};
+constexpr ServerTag weightMapTags[] = {
+    {"Ozrin  Marrowlink", tagFullLabel}, {"Marrowlink", tagShortLabel}, {nullptr, 0}};
 constexpr ServerTag activateTags[] = {
     {"Ozrin  Activate Bones", tagFullLabel}, {"Activate Bones", tagShortLabel}, {nullptr, 0}};
 constexpr ServerTag deactivateTags[] = {
@@ -80,8 +81,8 @@ constexpr ServerRecord serverTable[] = {
 // file properties instead).
 struct VersionNote {
     std::uint32_t nameSize, descriptionSize, type;
-    char name[12];                  // "Marrowlink" and its zero, padded to 4 bytes
-    char description[16];           // the version and its zero, padded to 4 bytes
+    char name[12];         // "Marrowlink" and its zero, padded to 4 bytes
+    char description[16];  // the version and its zero, padded to 4 bytes
 };
 static_assert(sizeof(MARROWLINK_VERSION) <= sizeof(VersionNote::description));
 [[gnu::used, gnu::section(".note.marrowlink")]] const VersionNote versionNote = {

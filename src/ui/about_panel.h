@@ -11,7 +11,7 @@
 
 // The markup tags, in the order layout and drawing test a line against them.
 enum AboutTag : int { aboutDivider = 0, aboutVerticalTab = 1, aboutYellow = 2, aboutBlack = 3, aboutTextLine = 4 };
-extern const char *const aboutTags[4];   // "<HDIV>", "<VTAB>", "<YELLOW>", "<BLACK>"
+extern const char *const aboutTags[4];  // "<HDIV>", "<VTAB>", "<YELLOW>", "<BLACK>"
 
 // Which tag a line is, compared without regard to case; aboutTextLine for any other line.
 AboutTag aboutTagOf(const char *line);
@@ -20,12 +20,12 @@ AboutTag aboutTagOf(const char *line);
 extern const char *AboutText[16];
 
 struct AboutPanel {
-    PanelServices *panelServices = nullptr;   // borrowed
-    void *panel = nullptr;                    // owned; null until the host has created it
-    void *parentPanel = nullptr;              // borrowed; null: centre over the display
-    std::int32_t textTop = 10;                // y of the first text line
-    const char *const *lines = nullptr;       // borrowed, null-terminated
-    LogoImage *logo = nullptr;                // owned; null when it could not be made
+    PanelServices *panelServices = nullptr;  // borrowed
+    void *panel = nullptr;                   // owned; null until the host has created it
+    void *parentPanel = nullptr;             // borrowed; null: centre over the display
+    std::int32_t textTop = 10;               // y of the first text line
+    const char *const *lines = nullptr;      // borrowed, null-terminated
+    LogoImage *logo = nullptr;               // owned; null when it could not be made
 
     // Lays out and configures the panel; with open set, centres and opens it
     // and returns only once the user has closed it.

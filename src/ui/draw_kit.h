@@ -6,7 +6,7 @@
 #include "host/panels.h"
 
 struct DrawKit {
-    PanelDrawFunctions operations{};            // copied from the host's record
+    PanelDrawFunctions operations{};             // copied from the host's record
     const PanelDrawFunctions *record = nullptr;  // borrowed; null when the host has none
 
     void pixel(void *panel, int red, int green, int blue, int x, int y) const {

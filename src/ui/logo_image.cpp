@@ -82,9 +82,7 @@ void LogoImage::drawImage(void *panel, const DrawKit &kit, std::int32_t x0, std:
                 green = palette[bytes[0] + 1];
                 blue = palette[bytes[0] + 2];
                 break;
-            case pixelGrey:
-                red = green = blue = bytes[0];
-                break;
+            case pixelGrey: red = green = blue = bytes[0]; break;
             default:
                 red = bytes[0];
                 green = bytes[1];

@@ -10,12 +10,12 @@
 enum : std::int32_t { pixelPalette = 0, pixelGrey = 1, pixelRgb = 2, pixelRgba = 3 };
 
 struct LogoImage {
-    const std::uint8_t **chunks = nullptr;   // owned table of borrowed chunks, in stream order
-    const std::uint8_t *palette = nullptr;   // borrowed; type 0 only: entry v is bytes v to v + 2, 258 bytes
-    std::int32_t chunkSize = 0;              // bytes in each chunk; the last may hold fewer
-    std::int32_t chunkCount = 0;             // entries in chunks
-    std::int32_t width = 0;                  // pixels per row
-    std::int32_t height = 0;                 // rows
+    const std::uint8_t **chunks = nullptr;  // owned table of borrowed chunks, in stream order
+    const std::uint8_t *palette = nullptr;  // borrowed; type 0 only: entry v is bytes v to v + 2, 258 bytes
+    std::int32_t chunkSize = 0;             // bytes in each chunk; the last may hold fewer
+    std::int32_t chunkCount = 0;            // entries in chunks
+    std::int32_t width = 0;                 // pixels per row
+    std::int32_t height = 0;                // rows
     std::int32_t pixelType = pixelRgb;
 
     // Sets the logo's values and allocates its chunk table. False when the

@@ -29,13 +29,40 @@ const XPanelControl weightMapData[5] = {
 char weightMapTitle[titleBufferBytes];
 
 XPanelHintWord weightMapHints[35] = {
-    hintTitle, 0, 0 /* title */, 0,                                          // the form's title
-    hintGroup, groupAdjust, controlAdjustBoneSettings, 0,                    // gathers "Adjust Bone Settings"
-    hintGroupFrame, groupAdjust, 0,                                          // applies to that gathering
-    hintGroup, groupBoneSettings, controlUseWeightMapOnly, controlWeightNormalization, 0,  // the two settings
-    hintEnableTie, controlAdjustBoneSettings, 0, 0, 0, controlUseWeightMapOnly, controlWeightNormalization, 0,
-    hintEnableTie, controlUseWeightMapOnly, 0, 0, 0, controlWeightNormalization, 0,
-    hintButtonAction, controlAbout, 0 /* onAboutButton */,                   // the About button's action
+    hintTitle,
+    0,
+    0 /* title */,
+    0,  // the form's title
+    hintGroup,
+    groupAdjust,
+    controlAdjustBoneSettings,
+    0,  // gathers "Adjust Bone Settings"
+    hintGroupFrame,
+    groupAdjust,
+    0,  // applies to that gathering
+    hintGroup,
+    groupBoneSettings,
+    controlUseWeightMapOnly,
+    controlWeightNormalization,
+    0,  // the two settings
+    hintEnableTie,
+    controlAdjustBoneSettings,
+    0,
+    0,
+    0,
+    controlUseWeightMapOnly,
+    controlWeightNormalization,
+    0,
+    hintEnableTie,
+    controlUseWeightMapOnly,
+    0,
+    0,
+    0,
+    controlWeightNormalization,
+    0,
+    hintButtonAction,
+    controlAbout,
+    0 /* onAboutButton */,  // the About button's action
     hintEnd,
 };
 
@@ -88,8 +115,7 @@ constexpr OptionControl optionControls[3] = {
 }  // namespace
 
 bool runOptionsForm(CommandContext &context) {
-    formatTextLine(weightMapTitle, sizeof weightMapTitle, "%s -- \xa9 2026 the Marrowlink authors",
-                   "Marrowlink");
+    formatTextLine(weightMapTitle, sizeof weightMapTitle, "%s -- \xa9 2026 the Marrowlink authors", "Marrowlink");
     weightMapHints[hintFixedWord(hintTitle, 1)] = reinterpret_cast<XPanelHintWord>(weightMapTitle);
     weightMapHints[hintFixedWord(hintButtonAction, 1)] = reinterpret_cast<XPanelHintWord>(&onAboutButton);
 

@@ -148,7 +148,8 @@ struct Builder {
             unsigned flags = in.byte();
             ItemId parent = object;
             for (std::size_t i = 0; i < length && count() < maxItems; ++i) {
-                ItemId bone = host.addBone(object, "Chain" + std::to_string(i), parent, (flags >> (i % 5)) & everyBoneFlag);
+                ItemId bone =
+                    host.addBone(object, "Chain" + std::to_string(i), parent, (flags >> (i % 5)) & everyBoneFlag);
                 parent = bone;
             }
             break;
@@ -167,7 +168,8 @@ struct Builder {
                 else if (type == itemCamera)
                     host.addCamera(itemName, parent);
                 else
-                    addBone(object, parent != nullptr ? parent : object, static_cast<unsigned>(i) & everyBoneFlag, itemName);
+                    addBone(object, parent != nullptr ? parent : object, static_cast<unsigned>(i) & everyBoneFlag,
+                            itemName);
             }
             break;
         }
@@ -220,7 +222,8 @@ void readForm(Input &in, oracle::Expectation &run, SimPanels &panels) {
     const int results[] = {0, 2, -1, INT32_MIN};
     std::uint8_t result = in.byte();
     run.form.result = result % 16 < 4 ? results[result % 16] : formPostConfirmed;
-    const std::uint32_t checkboxes[3] = {controlAdjustBoneSettings, controlUseWeightMapOnly, controlWeightNormalization};
+    const std::uint32_t checkboxes[3] = {controlAdjustBoneSettings, controlUseWeightMapOnly,
+                                         controlWeightNormalization};
     for (std::uint32_t id : checkboxes) {
         std::uint8_t value = in.byte();
         if (value == 0x7f)
@@ -268,8 +271,8 @@ void describe(const SimHost &host, const oracle::CommandUnderTest &command, cons
         std::string name;
         for (char c : item.name)
             name += c >= 32 && c < 127 ? std::string(1, c) : "\\x" + std::to_string(static_cast<unsigned char>(c));
-        std::fprintf(stderr, "#%zu type %d parent %d object %d flags %u%s%s%s name \"%s\"\n", i, item.type,
-                     item.parent, item.object, item.flags, item.nameMissing ? " nameMissing" : "",
+        std::fprintf(stderr, "#%zu type %d parent %d object %d flags %u%s%s%s name \"%s\"\n", i, item.type, item.parent,
+                     item.object, item.flags, item.nameMissing ? " nameMissing" : "",
                      item.reportedType ? (" reports " + std::to_string(*item.reportedType)).c_str() : "",
                      item.endsList ? " endsList" : "", name.substr(0, 200).c_str());
     }
@@ -283,8 +286,7 @@ void describe(const SimHost &host, const oracle::CommandUnderTest &command, cons
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     Input in{data, size};
-    const oracle::CommandUnderTest &command =
-        oracle::commandsUnderTest[in.below(std::size(oracle::commandsUnderTest))];
+    const oracle::CommandUnderTest &command = oracle::commandsUnderTest[in.below(std::size(oracle::commandsUnderTest))];
     std::uint8_t switches = in.byte();
     oracle::Expectation run;
     run.kind = command.kind;
@@ -357,7 +359,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         auto printList = [&](const char *heading, const std::vector<ItemId> &list) {
             std::fprintf(stderr, "%s", heading);
             for (std::size_t i = 0; i < list.size() && i < 40; ++i)
-                std::fprintf(stderr, " %d(type %d)", host.indexOf(list[i]), host.items[static_cast<std::size_t>(host.indexOf(list[i]))].type);
+                std::fprintf(stderr, " %d(type %d)", host.indexOf(list[i]),
+                             host.items[static_cast<std::size_t>(host.indexOf(list[i]))].type);
             std::fprintf(stderr, "%s\n", list.size() > 40 ? " ..." : "");
         };
         printList("selected before:", before.selection);

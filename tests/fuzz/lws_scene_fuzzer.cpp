@@ -19,7 +19,9 @@ namespace {
     std::abort();
 }
 
-bool startsWith(const std::string &text, const std::string &prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // A message a person can act on: it names the line, or says why the file is
 // not a scene this reader takes.

@@ -12,11 +12,11 @@
 
 #include <windows.h>
 #else
-#include <climits>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
+#include <csignal>
 #endif
 
 namespace {
@@ -367,9 +367,9 @@ std::wstring wide(const std::string &text) {
 // The system's text for an error code, without its closing period and line end.
 std::string systemMessage(DWORD code) {
     char *buffer = nullptr;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, reinterpret_cast<char *>(&buffer), 0, nullptr);
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char *>(&buffer), 0, nullptr);
     std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length) : "error " + std::to_string(code);
     if (buffer != nullptr)
         LocalFree(buffer);
@@ -395,8 +395,8 @@ bool examineTarget(const std::string &target, bool &exists, DWORD &attributes, s
         error = "'" + target + "' is a folder, not a regular file: nothing written";
         return false;
     }
-    HANDLE file = CreateFileW(wide(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wide(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information;
         bool known = GetFileInformationByHandle(file, &information) != 0;
@@ -491,8 +491,8 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".tmp%08x", seed + static_cast<unsigned>(attempt) * 2654435761u);
         std::string candidate = folder + "\\" + temporaryName(name, suffix, 255);
-        file = CreateFileW(wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+        file =
+            CreateFileW(wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         code = GetLastError();
         if (file != INVALID_HANDLE_VALUE)
             write.temporary = candidate;
@@ -553,14 +553,14 @@ bool commitWrite(PreparedWrite &write, std::string &error) {
         // ReplaceFileW keeps the old file's attributes, security and creation
         // time; MoveFileExW puts a file where there is none (or where
         // ReplaceFileW cannot, on file systems without its support).
-        replaced = exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+        replaced = exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                          nullptr, nullptr) != 0;
         if (!replaced) {
             code = exists ? GetLastError() : 0;
             if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
                 break;  // the old file was moved away and cannot come back: stop here
-            replaced = MoveFileExW(temporary.c_str(), target.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            replaced =
+                MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
             if (!replaced)
                 code = GetLastError();
         }

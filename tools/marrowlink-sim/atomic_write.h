@@ -22,13 +22,13 @@
 // A write made in two steps, so that several files can be made in full before
 // any of them replaces its target, and a check can come in between.
 struct PreparedWrite {
-    std::string path;               // as asked
-    std::string target;             // the file replaced: path with its symbolic links followed
-    std::string temporary;          // the complete new file beside target; empty when none
-    bool unchanged = false;         // target already holds the text: nothing to replace
+    std::string path;        // as asked
+    std::string target;      // the file replaced: path with its symbolic links followed
+    std::string temporary;   // the complete new file beside target; empty when none
+    bool unchanged = false;  // target already holds the text: nothing to replace
 
     PreparedWrite() = default;
-    ~PreparedWrite();               // abandons a write that was not committed
+    ~PreparedWrite();  // abandons a write that was not committed
     PreparedWrite(const PreparedWrite &) = delete;
     PreparedWrite &operator=(const PreparedWrite &) = delete;
 };

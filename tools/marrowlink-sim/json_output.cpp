@@ -85,17 +85,17 @@ Json failureDocument(const Failure &failure) {
 // version of a document of its own; nothing for an entry of several scenes).
 Json reportDocument(const Report &report, Json document) {
     NameEncoding names = report.encoding;
-    document["scene"] = {{"file", text(report.scene)},
-                         {"version", report.version},
-                         {"nameEncoding", encodingName(names)},
-                         {"objects", report.objects},
-                         {"bones", report.bones},
-                         {"lights", report.lights},
-                         {"cameras", report.cameras},
-                         {"notes", texts(report.notes, names)},
-                         {"skippedLines", report.skippedLines},
-                         {"firstSkippedLine", report.firstSkippedLine >= 0 ? Json(report.firstSkippedLine + 1)
-                                                                           : Json(nullptr)}};
+    document["scene"] = {
+        {"file", text(report.scene)},
+        {"version", report.version},
+        {"nameEncoding", encodingName(names)},
+        {"objects", report.objects},
+        {"bones", report.bones},
+        {"lights", report.lights},
+        {"cameras", report.cameras},
+        {"notes", texts(report.notes, names)},
+        {"skippedLines", report.skippedLines},
+        {"firstSkippedLine", report.firstSkippedLine >= 0 ? Json(report.firstSkippedLine + 1) : Json(nullptr)}};
     document["module"] = text(report.modulePath);
     document["command"] = {{"server", text(report.server)}, {"label", text(report.label)}};
     document["selectionBefore"] = texts(report.selectionBefore, names);
@@ -127,12 +127,9 @@ Json reportDocument(const Report &report, Json document) {
     }
     document["messages"] = messages;
     if (report.formShown)
-        document["form"] = {{"title", text(report.formTitle, names)},
-                            {"shown", formFlags(report.formPreset)},
-                            {"answered", formFlags(report.formAnswer)},
-                            {"confirmed", report.formConfirmed},
-                            {"aboutPresses", report.aboutPresses},
-                            {"aboutPanels", report.aboutPanels}};
+        document["form"] = {{"title", text(report.formTitle, names)},   {"shown", formFlags(report.formPreset)},
+                            {"answered", formFlags(report.formAnswer)}, {"confirmed", report.formConfirmed},
+                            {"aboutPresses", report.aboutPresses},      {"aboutPanels", report.aboutPanels}};
     else
         document["form"] = nullptr;
     document["pictures"] = texts(report.pictures, NameEncoding::utf8);
@@ -215,9 +212,9 @@ void printListJson(std::FILE *out, const World *world, const LoadedModule *modul
                         {"name", text(item.name, names)},
                         {"path", text(host.pathOf(index), names)},
                         {"parent", item.parent >= 0 ? text(host.pathOf(item.parent), names) : Json(nullptr)},
-                        {"parentId", item.parent >= 0 ? Json(itemNumberText(world->numbers[static_cast<std::size_t>(
-                                                            item.parent)]))
-                                                      : Json(nullptr)}};
+                        {"parentId", item.parent >= 0
+                                         ? Json(itemNumberText(world->numbers[static_cast<std::size_t>(item.parent)]))
+                                         : Json(nullptr)}};
             if (item.type == itemBone)
                 row["bone"] = {{"active", (item.flags & boneFlagActive) != 0},
                                {"weightMap", text(item.weightMapName, names)},

@@ -36,6 +36,5 @@ nlohmann::ordered_json jsonTexts(const std::vector<std::string> &values);
 // or {"error", "exitStatus", "scene": {"file"}} for a scene the command did
 // not run on.
 void beginJsonScenes(std::FILE *out);
-void printJsonScene(std::FILE *out, bool first, const std::string &scene, const Report *report,
-                    const Failure &failure);
+void printJsonScene(std::FILE *out, bool first, const std::string &scene, const Report *report, const Failure &failure);
 void endJsonScenes(std::FILE *out, int status);

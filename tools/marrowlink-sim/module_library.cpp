@@ -16,8 +16,8 @@ bool openModuleLibrary(const std::string &path, ModuleLibrary &library, std::str
 #if defined(_WIN32)
     HMODULE handle = LoadLibraryA(path.c_str());
     if (handle == nullptr) {
-        error = "cannot load the module '" + path + "': LoadLibrary failed with error " +
-                std::to_string(GetLastError());
+        error =
+            "cannot load the module '" + path + "': LoadLibrary failed with error " + std::to_string(GetLastError());
         return false;
     }
     FARPROC symbol = GetProcAddress(handle, "_mod_descrip");
@@ -35,7 +35,8 @@ bool openModuleLibrary(const std::string &path, ModuleLibrary &library, std::str
         const char *why = dlerror();
         error = "cannot load the module '" + path + "': " + (why != nullptr ? why : "unknown reason");
         if (bare && !here)
-            error += "; there is no file '" + path + "' in this folder: give the module's path, e.g. "
+            error += "; there is no file '" + path +
+                     "' in this folder: give the module's path, e.g. "
                      "build/native/Marrowlink.p";
         return false;
     }

@@ -47,8 +47,8 @@ bool LoadedModule::load(const std::string &modulePath, std::string &error) {
         startupResult = reinterpret_cast<std::uintptr_t>(record->startupFunction());
     for (int row = 0;; ++row) {
         if (row == rowLimit) {
-            error = "the server table of '" + modulePath + "' has no end row within " + std::to_string(rowLimit) +
-                    " rows";
+            error =
+                "the server table of '" + modulePath + "' has no end row within " + std::to_string(rowLimit) + " rows";
             return false;
         }
         const ServerRecord &entry = record->serverTable[row];

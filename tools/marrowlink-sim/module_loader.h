@@ -15,8 +15,8 @@
 struct LoadedServer {
     std::string serverClass;
     std::string name;
-    std::string fullLabel;          // tag 0x00000409
-    std::string shortLabel;         // tag 0x00010409
+    std::string fullLabel;                    // tag 0x00000409
+    std::string shortLabel;                   // tag 0x00010409
     ActivationFunction activation = nullptr;  // borrowed from the module
 };
 
@@ -25,8 +25,8 @@ struct LoadedModule {
     ModuleLibrary library;
     const ModuleDescriptor *descriptor = nullptr;  // set once its words are checked and startup ran
     std::uintptr_t startupResult = 0;
-    std::string version;                        // the version the file carries; "" when none
-    std::vector<LoadedServer> servers;          // in table order
+    std::string version;                // the version the file carries; "" when none
+    std::vector<LoadedServer> servers;  // in table order
 
     LoadedModule() = default;
     ~LoadedModule();

@@ -172,10 +172,17 @@ std::string lower(std::string text) {
 }
 
 bool isCommandName(const std::string &text) {
-    static const char *const names[] = {"weightmap",        "activate",           "deactivate",
-                                        "pivots",           "rest",               "ozrin_marrowlink",
-                                        "ozrin_activatebones", "ozrin_deactivatebones", "ozrin_recordbonepivots",
-                                        "ozrin_restbones", "check"};
+    static const char *const names[] = {"weightmap",
+                                        "activate",
+                                        "deactivate",
+                                        "pivots",
+                                        "rest",
+                                        "ozrin_marrowlink",
+                                        "ozrin_activatebones",
+                                        "ozrin_deactivatebones",
+                                        "ozrin_recordbonepivots",
+                                        "ozrin_restbones",
+                                        "check"};
     std::string wanted = lower(text);
     for (const char *name : names)
         if (wanted == name)
@@ -314,14 +321,14 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     if (options.severalScenes() && (!options.formPng.empty() || !options.aboutPng.empty()))
         return usage(std::string(!options.formPng.empty() ? "--form-png" : "--about-png") +
                      " saves one picture; with several scenes give one scene a run");
-    if (options.diff && (options.inPlace || !options.writePath.empty() || !options.formPng.empty() ||
-                         !options.aboutPng.empty()))
+    if (options.diff &&
+        (options.inPlace || !options.writePath.empty() || !options.formPng.empty() || !options.aboutPng.empty()))
         return usage("--diff writes nothing, so it goes with none of --write, --in-place, --form-png, --about-png");
     if (options.diff && options.scenePath.empty())
         return usage("--diff needs a scene file; the bundled sample rig has none");
     if (options.quiet && (options.json || options.diff))
-        return usage(std::string("--quiet shortens the text report; ") +
-                     (options.json ? "--json" : "--diff") + " prints none");
+        return usage(std::string("--quiet shortens the text report; ") + (options.json ? "--json" : "--diff") +
+                     " prints none");
     if (options.allObjects && !options.selections.empty())
         return usage("--all-objects and --select together");
     if (options.inPlace && !options.writePath.empty())
@@ -339,7 +346,8 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");
     bool weightMap = lower(options.command) == "weightmap" || lower(options.command) == "ozrin_marrowlink";
     if (options.allowMissingMaps && (!weightMap || options.target().empty()))
-        return usage("--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard");
+        return usage(
+            "--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard");
     if (!options.contentDir.empty() && (!weightMap || options.scenePath.empty()))
         return usage("--content tells check and weightmap on a scene file where the object files are");
     if (options.cancel && (options.adjust || options.only || options.normalize))

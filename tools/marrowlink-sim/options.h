@@ -9,25 +9,25 @@
 
 struct Options {
     std::string command;
-    std::string scenePath;          // the scene of this run; empty for the bundled sample rig
+    std::string scenePath;                // the scene of this run; empty for the bundled sample rig
     std::vector<std::string> scenePaths;  // every scene given, in order: one run each
     std::vector<std::string> selections;
     bool allObjects = false;
-    int answer = -1;                // -1: not given (yes)
+    int answer = -1;  // -1: not given (yes)
     bool adjust = false, only = false, normalize = false, cancel = false, about = false;
     std::string aboutPng, formPng;
     std::string writePath;
     bool inPlace = false;
     bool json = false;
-    bool quiet = false;             // one summary line per scene instead of the report
-    bool strict = false;            // a line the reader skips makes the scene unreadable
-    bool diff = false;              // the unified diff of what --write would change, nothing written
-    bool tree = false;              // --list as the scene's hierarchy
+    bool quiet = false;   // one summary line per scene instead of the report
+    bool strict = false;  // a line the reader skips makes the scene unreadable
+    bool diff = false;    // the unified diff of what --write would change, nothing written
+    bool tree = false;    // --list as the scene's hierarchy
     std::string modulePath;
     bool help = false, listItems = false, listServers = false, version = false;
     std::vector<std::string> formOptions;  // the form options given, as typed
-    std::string contentDir;         // where the scene's object paths start; empty: beside the scene
-    bool allowMissingMaps = false;  // write a weightmap run the weight-map guard would refuse
+    std::string contentDir;                // where the scene's object paths start; empty: beside the scene
+    bool allowMissingMaps = false;         // write a weightmap run the weight-map guard would refuse
     std::vector<std::string> checkScenes;  // check: every scene named
 
     bool severalScenes() const { return scenePaths.size() > 1; }

@@ -14,8 +14,8 @@ namespace {
 
 // One file a run writes.
 struct Output {
-    const char *option;             // "--write", "--in-place", "--form-png", "--about-png"
-    std::string path;               // "-": standard output
+    const char *option;  // "--write", "--in-place", "--form-png", "--about-png"
+    std::string path;    // "-": standard output
 };
 
 std::vector<Output> outputsOf(const Options &options) {
@@ -38,7 +38,7 @@ struct Identity {
     bool known = false;
     dev_t device = 0;
     ino_t inode = 0;
-    std::string name;               // for a file not made yet
+    std::string name;  // for a file not made yet
 
     bool operator==(const Identity &other) const {
         if (standardStream || other.standardStream)
@@ -66,7 +66,8 @@ Identity identityOf(const std::string &path, bool input) {
     std::size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     if (::stat(folder.c_str(), &status) == 0)
-        identity = {false, true, status.st_dev, status.st_ino, target.substr(slash == std::string::npos ? 0 : slash + 1)};
+        identity = {false, true, status.st_dev, status.st_ino,
+                    target.substr(slash == std::string::npos ? 0 : slash + 1)};
     return identity;
 }
 
@@ -116,8 +117,8 @@ bool checkOutputs(const Options &options, Failure &failure) {
         }
         for (std::size_t j = 0; j < k; ++j)
             if (identityOf(outputs[j].path, false) == identity) {
-                failure = {exitUsage, std::string(outputs[j].option) + " " + outputs[j].path + " and " +
-                                          output.option + " " + output.path + " are the same " +
+                failure = {exitUsage, std::string(outputs[j].option) + " " + outputs[j].path + " and " + output.option +
+                                          " " + output.path + " are the same " +
                                           (identity.standardStream ? "output" : "file") +
                                           ": each output needs a file of its own"};
                 return false;
@@ -166,8 +167,8 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
                 picture = &framed;
             }
             if (picture == nullptr)
-                return fail(shownName(output.path) + ": the command showed no " + (form ? "options form" : "About panel") +
-                            "; nothing written");
+                return fail(shownName(output.path) + ": the command showed no " +
+                            (form ? "options form" : "About panel") + "; nothing written");
             if (!simEncodePng(*picture, entry.bytes, error))
                 return fail(shownName(output.path) + ": " + error + "; nothing written");
             entry.picture = true;
@@ -181,9 +182,8 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
             continue;
         entry.write = std::make_unique<PreparedWrite>();
         if (!prepareWrite(entry.output.path, entry.bytes, *entry.write, error))
-            return fail(entry.output.path + ": " + error + (error.find("nothing written") == std::string::npos
-                                                                  ? "; nothing written"
-                                                                  : ""));
+            return fail(entry.output.path + ": " + error +
+                        (error.find("nothing written") == std::string::npos ? "; nothing written" : ""));
     }
 
     // 3. A scene rewritten in place must still be the one that was read.

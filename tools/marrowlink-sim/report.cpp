@@ -139,8 +139,8 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
         if (!inScope && !changed)
             continue;
         report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i],
-                                   runtimeIdText(host, static_cast<int>(i)), inScope,
-                                   world.poseExact[i], world.rotationExact[i], before.states[i], after});
+                                   runtimeIdText(host, static_cast<int>(i)), inScope, world.poseExact[i],
+                                   world.rotationExact[i], before.states[i], after});
     }
     // Bones in scope first, in scope order; any other bone that changed after them.
     auto order = [&](const BoneRow &row) {

@@ -28,16 +28,16 @@ struct BoneRow {
     std::uint32_t number = 0;
     std::string runtimeId;
     bool inScope = false;
-    bool poseExact = true;          // rest values can be told
-    bool rotationExact = true;      // pivot values can be told
+    bool poseExact = true;      // rest values can be told
+    bool rotationExact = true;  // pivot values can be told
     BoneState before, after;
 };
 
 struct SentLine {
     std::string line;
-    std::string item;               // the item an ID in the line names
-    std::uint32_t number = 0;       // that item's number in the scene (0: the line names none)
-    std::string runtimeId;          // and the run-time ID the line names it by
+    std::string item;          // the item an ID in the line names
+    std::uint32_t number = 0;  // that item's number in the scene (0: the line names none)
+    std::string runtimeId;     // and the run-time ID the line names it by
     bool accepted = true;
     std::string why;
 };
@@ -48,8 +48,8 @@ struct Report {
     int version = 0;
     int objects = 0, bones = 0, lights = 0, cameras = 0;
     std::vector<std::string> notes;
-    int skippedLines = 0;           // lines of the file the reader skipped as no statement
-    int firstSkippedLine = -1;      // the first of them, counted from 0
+    int skippedLines = 0;       // lines of the file the reader skipped as no statement
+    int firstSkippedLine = -1;  // the first of them, counted from 0
     std::string modulePath;
     std::string server, label;
     std::vector<std::string> selectionBefore, selectionAfter;
@@ -57,9 +57,9 @@ struct Report {
     std::vector<SimMessage> messages;
     int result = 0;
     std::vector<BoneRow> boneRows;
-    std::string written;            // path written, when a write was asked and done ("-": standard output)
-    bool unchanged = false;         // the file already held the changed scene and was left alone
-    std::string writeError;         // why a write that was asked was not done
+    std::string written;                     // path written, when a write was asked and done ("-": standard output)
+    bool unchanged = false;                  // the file already held the changed scene and was left alone
+    std::string writeError;                  // why a write that was asked was not done
     std::vector<std::string> refusedValues;  // every value that could not be written, when that was why
     // The options form, when the command showed one.
     bool formShown = false;
@@ -67,7 +67,7 @@ struct Report {
     std::vector<int> formPreset, formAnswer;  // adjust, only, normalize as shown and as left
     bool formConfirmed = false;
     int aboutPresses = 0;
-    int aboutPanels = 0;            // About panels the module opened
+    int aboutPanels = 0;                // About panels the module opened
     std::vector<std::string> pictures;  // pictures written
     int changedLines = 0, addedLines = 0;
     // The weight-map guard, for a weightmap run on a scene file: the bones the
@@ -75,21 +75,21 @@ struct Report {
     bool guarded = false;
     RigCheck check;
     RigMapGuard guard;
-    bool refused = false;           // a write was asked for and the guard stopped it
-    bool allowed = false;           // it would have, but for --allow-missing-maps
-    bool diffAsked = false;         // --diff: diff holds what --write would change
+    bool refused = false;    // a write was asked for and the guard stopped it
+    bool allowed = false;    // it would have, but for --allow-missing-maps
+    bool diffAsked = false;  // --diff: diff holds what --write would change
     std::string diff;
-    int bonesChanged = 0;           // bones whose state differs after the command
-    int exitStatus = 0;             // the run's exit status for this scene
-    std::string error;              // why it is not 0: the refusal, the write error
+    int bonesChanged = 0;  // bones whose state differs after the command
+    int exitStatus = 0;    // the run's exit status for this scene
+    std::string error;     // why it is not 0: the refusal, the write error
 };
 
 // What stood before the command ran: the bones in scope, in the order the
 // command meets them, and every item's bone state.
 struct ReportBefore {
-    std::vector<int> scope;                 // host item indices
-    std::vector<std::ptrdiff_t> rank;       // host item index -> place in scope, -1 outside
-    std::vector<BoneState> states;          // host item index -> state
+    std::vector<int> scope;            // host item indices
+    std::vector<std::ptrdiff_t> rank;  // host item index -> place in scope, -1 outside
+    std::vector<BoneState> states;     // host item index -> state
 };
 
 // The report's header: the scene, module, server and the selection the command starts with.

@@ -71,8 +71,8 @@ std::string layerText(const RigObject &object) {
         return "the file has no layer numbered " + std::to_string(object.reference.sceneLayer - 1) +
                " (its layers: " + (numbers.empty() ? "none" : joined(numbers)) + ")";
     }
-    return std::to_string(object.layerNumber) + (object.layerName.empty() ? "" : " '" + object.layerName + "'") +
-           ", " + plural(object.points, "point", "points");
+    return std::to_string(object.layerNumber) + (object.layerName.empty() ? "" : " '" + object.layerName + "'") + ", " +
+           plural(object.points, "point", "points");
 }
 
 std::vector<std::string> unnamedMaps(const RigObject &object) {
@@ -107,8 +107,9 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
     std::fprintf(out, "Scene       %s: LWSC %d, %s, %s\n", terminalText(check.scenePath).c_str(), scene.version,
                  plural(withFiles, "object file", "object files").c_str(), plural(bones, "bone", "bones").c_str());
     std::fprintf(out, "Objects     %s; %zu of %zu read\n",
-                 check.contentDir.empty() ? "looked for beside the scene, then in its parent folder"
-                                          : terminalText("looked for in the content directory " + check.contentDir).c_str(),
+                 check.contentDir.empty()
+                     ? "looked for beside the scene, then in its parent folder"
+                     : terminalText("looked for in the content directory " + check.contentDir).c_str(),
                  found, withFiles);
 
     std::vector<const RigObject *> withoutBones;
@@ -118,7 +119,8 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
                 withoutBones.push_back(object);
             continue;
         }
-        std::fprintf(out, "\nObject      %s, layer %d of %s%s\n", terminalText(object->name).c_str(), object->reference.sceneLayer,
+        std::fprintf(out, "\nObject      %s, layer %d of %s%s\n", terminalText(object->name).c_str(),
+                     object->reference.sceneLayer,
                      object->hasFile ? terminalText(object->reference.path).c_str() : "(no file)",
                      object->reference.layerAssumed ? " (LoadObject: layer 1 assumed)" : "");
         std::fprintf(out, "  file         %s\n", terminalText(fileText(*object)).c_str());
@@ -149,7 +151,8 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
         printTable(out, rows);
         if (object->meshRead()) {
             std::vector<std::string> unnamed = unnamedMaps(*object);
-            std::fprintf(out, "  maps no bone names: %s\n", unnamed.empty() ? "(none)" : terminalText(joined(unnamed)).c_str());
+            std::fprintf(out, "  maps no bone names: %s\n",
+                         unnamed.empty() ? "(none)" : terminalText(joined(unnamed)).c_str());
         }
     }
     if (!withoutBones.empty()) {
@@ -192,7 +195,8 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
         counts.push_back(plural(layers, "object loads a layer", "objects load layers") + " its file does not have");
     if (unread > 0)
         counts.push_back(plural(unread, "object", "objects") + " whose bones name maps could not be read");
-    std::fprintf(out, "\nProblems    %d%s\n", check.problems(), counts.empty() ? "" : (": " + joined(counts, "; ")).c_str());
+    std::fprintf(out, "\nProblems    %d%s\n", check.problems(),
+                 counts.empty() ? "" : (": " + joined(counts, "; ")).c_str());
 }
 
 Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
@@ -282,14 +286,14 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
     }
     if (refused)
         std::fprintf(out, "Refused     %s at weight maps their meshes do not have; nothing was written\n",
-                     guard.nowMissing.size() == 1 ? "the write would point 1 bone"
-                                                  : ("the write would point " + std::to_string(guard.nowMissing.size()) +
-                                                     " bones").c_str());
+                     guard.nowMissing.size() == 1
+                         ? "the write would point 1 bone"
+                         : ("the write would point " + std::to_string(guard.nowMissing.size()) + " bones").c_str());
     if (allowed)
         std::fprintf(out, "Allowed     --allow-missing-maps: written although %s\n",
-                     guard.nowMissing.size() == 1 ? "1 bone names a missing map"
-                                                  : (std::to_string(guard.nowMissing.size()) +
-                                                     " bones name missing maps").c_str());
+                     guard.nowMissing.size() == 1
+                         ? "1 bone names a missing map"
+                         : (std::to_string(guard.nowMissing.size()) + " bones name missing maps").c_str());
 }
 
 Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused, bool allowed) {

@@ -14,7 +14,7 @@ constexpr std::size_t context = 3;
 // line end ("" for a last line without one).
 struct DiffLine {
     char kind;
-    std::string_view text;          // views into the scene and the edits, which outlive the diff
+    std::string_view text;  // views into the scene and the edits, which outlive the diff
     std::string_view end;
 };
 
@@ -43,8 +43,8 @@ std::vector<DiffLine> diffLines(const LwsScene &scene, const LwsEdits &edits) {
             continue;
         for (std::size_t k = 0; k < inserted->second.size(); ++k) {
             bool last = k + 1 == inserted->second.size();
-            lines.push_back({'+', inserted->second[k],
-                             wasEnd.empty() ? (last ? std::string_view() : dominantEnd) : wasEnd});
+            lines.push_back(
+                {'+', inserted->second[k], wasEnd.empty() ? (last ? std::string_view() : dominantEnd) : wasEnd});
         }
     }
     return lines;

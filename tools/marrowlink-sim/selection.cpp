@@ -138,11 +138,11 @@ bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Fail
             pathsDiffer = pathsDiffer || host.pathOf(index) != host.pathOf(matches[0]);
         std::string text = "'" + query + "' names " + std::to_string(matches.size()) + " items: ";
         for (std::size_t k = 0; k < matches.size(); ++k)
-            text += (k > 0 ? ", '" : "'") + shown(host.pathOf(matches[k])) + "' (id:" +
-                    itemNumberText(world.numbers[static_cast<std::size_t>(matches[k])]) + ")";
-        failure = {exitUsage, text + (pathsDiffer && !byPath
-                                          ? "; select one by its path Object/Bone or its id:"
-                                          : "; their paths are the same too: select one by its id:")};
+            text += (k > 0 ? ", '" : "'") + shown(host.pathOf(matches[k])) +
+                    "' (id:" + itemNumberText(world.numbers[static_cast<std::size_t>(matches[k])]) + ")";
+        failure = {exitUsage,
+                   text + (pathsDiffer && !byPath ? "; select one by its path Object/Bone or its id:"
+                                                  : "; their paths are the same too: select one by its id:")};
         return false;
     }
     // Not there: offer the names that are close.
@@ -210,9 +210,8 @@ bool chooseSelection(World &world, const Options &options, Failure &failure) {
         // A Layout selection holds items of one type.
         if (!chosen.empty() && host.item(chosen.front()).type != host.item(id).type) {
             failure = {exitUsage, "a Layout selection holds items of one type: '" +
-                                      shownText(host.pathOf(chosen.front()), world.encoding) +
-                                      "' is " + typeWordWithArticle(host.item(chosen.front()).type) + ", '" + name +
-                                      "' is " +
+                                      shownText(host.pathOf(chosen.front()), world.encoding) + "' is " +
+                                      typeWordWithArticle(host.item(chosen.front()).type) + ", '" + name + "' is " +
                                       typeWordWithArticle(host.item(id).type)};
             return false;
         }

@@ -18,11 +18,8 @@ struct ShortName {
     const char *server;
 };
 constexpr ShortName shortNames[] = {
-    {"weightmap", "Ozrin_Marrowlink"},
-    {"activate", "Ozrin_ActivateBones"},
-    {"deactivate", "Ozrin_DeactivateBones"},
-    {"pivots", "Ozrin_RecordBonePivots"},
-    {"rest", "Ozrin_RestBones"},
+    {"weightmap", "Ozrin_Marrowlink"},    {"activate", "Ozrin_ActivateBones"}, {"deactivate", "Ozrin_DeactivateBones"},
+    {"pivots", "Ozrin_RecordBonePivots"}, {"rest", "Ozrin_RestBones"},
 };
 
 const LoadedServer *findServer(const LoadedModule &module, const std::string &command, Failure &failure) {
@@ -55,8 +52,8 @@ const LoadedServer *findServer(const LoadedModule &module, const std::string &co
 const LoadedServer *commandServer(const LoadedModule &module, const std::string &command, Failure &failure) {
     const LoadedServer *server = findServer(module, command, failure);
     if (server != nullptr && server->serverClass != "LayoutGeneric") {
-        failure = {exitModule, server->name + " is a " + server->serverClass +
-                                   " server; this tool runs LayoutGeneric servers"};
+        failure = {exitModule,
+                   server->name + " is a " + server->serverClass + " server; this tool runs LayoutGeneric servers"};
         return nullptr;
     }
     return server;

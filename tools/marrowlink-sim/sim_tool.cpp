@@ -48,10 +48,10 @@ int printVersions(std::FILE *out, std::FILE *err, const Options &options) {
     } else {
         std::fprintf(out, "marrowlink-sim %s\n", MARROWLINK_VERSION);
         if (loaded)
-            std::fprintf(out, "module %s %s (module record format %lu)\n", terminalText(module.path).c_str(),
-                         module.version.empty() ? "(the file carries no version)"
-                                                : terminalText(module.version).c_str(),
-                         static_cast<unsigned long>(module.descriptor->formatVersion));
+            std::fprintf(
+                out, "module %s %s (module record format %lu)\n", terminalText(module.path).c_str(),
+                module.version.empty() ? "(the file carries no version)" : terminalText(module.version).c_str(),
+                static_cast<unsigned long>(module.descriptor->formatVersion));
     }
     if (!loaded) {
         std::fprintf(err, "marrowlink-sim: %s\n", terminalText(error).c_str());
@@ -62,8 +62,8 @@ int printVersions(std::FILE *out, std::FILE *err, const Options &options) {
 
 // What the command's run on one scene came to.
 struct SceneRun {
-    Failure failure;                // status 0 when all went well
-    bool ran = false;               // the command ran: the report holds what it did
+    Failure failure;   // status 0 when all went well
+    bool ran = false;  // the command ran: the report holds what it did
     Report report;
 };
 

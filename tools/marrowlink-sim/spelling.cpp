@@ -177,9 +177,7 @@ bool isUtf8(std::string_view text) {
     return true;
 }
 
-const char *encodingName(NameEncoding encoding) {
-    return encoding == NameEncoding::utf8 ? "utf-8" : "windows-1252";
-}
+const char *encodingName(NameEncoding encoding) { return encoding == NameEncoding::utf8 ? "utf-8" : "windows-1252"; }
 
 std::string unicodeText(std::string_view bytes, NameEncoding encoding) {
     std::string out;

@@ -97,9 +97,7 @@ std::string nameList(const std::vector<std::string> &names) {
 
 }  // namespace
 
-std::string plural(int count, const char *word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
+std::string plural(int count, const char *word) { return std::to_string(count) + " " + word + (count == 1 ? "" : "s"); }
 
 namespace {
 
@@ -294,8 +292,9 @@ void listItems(std::FILE *out, const World &world) {
     for (const std::string &entry : selectionNames(host))
         selected.push_back(name(entry));
     std::fprintf(out, "Selected: %s\n", nameList(selected).c_str());
-    std::fprintf(out, "id: is the item's number in the scene file; the run-time ID is how this run's command\n"
-                      "lines name it. --select takes a name or path as shown, id:NNNNNNNN or a run-time ID.\n");
+    std::fprintf(out,
+                 "id: is the item's number in the scene file; the run-time ID is how this run's command\n"
+                 "lines name it. --select takes a name or path as shown, id:NNNNNNNN or a run-time ID.\n");
     if (world.encoding != NameEncoding::utf8)
         std::fprintf(out, "The names are not UTF-8: read as Windows-1252, shown in UTF-8.\n");
 }

@@ -27,4 +27,3 @@ std::string plural(int count, const char *word);
 void printServers(std::FILE *out, const LoadedModule &module);
 // Rows of cells in columns as wide as their widest cell.
 void printTable(std::FILE *out, const std::vector<std::vector<std::string>> &rows);
-

@@ -71,8 +71,8 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
                     " (it already holds the result)";
         else if (!report->written.empty())
             line += ", written" +
-                    (report->written == scene ? std::string() : " to " + shown(report->written, "standard output")) + " (" +
-                    plural(report->changedLines, "line") + " changed, " + std::to_string(report->addedLines) +
+                    (report->written == scene ? std::string() : " to " + shown(report->written, "standard output")) +
+                    " (" + plural(report->changedLines, "line") + " changed, " + std::to_string(report->addedLines) +
                     " added)";
     }
     std::fprintf(out, "%s\n", terminalText(line).c_str());

@@ -65,14 +65,14 @@ bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
     stamp.size = static_cast<std::uint64_t>(status.st_size);
     stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
     stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
-    const char *kind = S_ISDIR(status.st_mode)                                ? "a folder"
+    const char *kind = S_ISDIR(status.st_mode)                              ? "a folder"
                        : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                       : S_ISSOCK(status.st_mode)                             ? "a socket"
-                                                                              : nullptr;
+                       : S_ISSOCK(status.st_mode)                           ? "a socket"
+                                                                            : nullptr;
     if (kind != nullptr)
         return stop(name + " is " + kind + ", not a scene file");
-    const std::string tooLarge = name + " is larger than " + sizeText(maxSceneBytes) +
-                                 ", the most this tool reads: not read";
+    const std::string tooLarge =
+        name + " is larger than " + sizeText(maxSceneBytes) + ", the most this tool reads: not read";
     if (stamp.regular && stamp.size > maxSceneBytes)
         return stop(tooLarge);
     std::size_t sizeHint = stamp.regular ? static_cast<std::size_t>(stamp.size) : 0;
@@ -212,8 +212,8 @@ bool inputStillAsRead(const World &world, const Options &options, std::string &w
     const InputStamp &was = world.input;
     if (now.device != was.device || now.inode != was.inode)
         why = "'" + options.scenePath + "' was replaced by another file while the command ran";
-    else if (now.size != was.size || !same ||
-             now.modifiedSeconds != was.modifiedSeconds || now.modifiedNanoseconds != was.modifiedNanoseconds)
+    else if (now.size != was.size || !same || now.modifiedSeconds != was.modifiedSeconds ||
+             now.modifiedNanoseconds != was.modifiedNanoseconds)
         why = "'" + options.scenePath + "' was changed while the command ran";
     else
         return true;

@@ -16,7 +16,7 @@
 
 // The scene file as it was read, to tell later whether it has changed since.
 struct InputStamp {
-    bool regular = false;           // a regular file (standard input may be a pipe)
+    bool regular = false;  // a regular file (standard input may be a pipe)
     std::uint64_t device = 0, inode = 0, size = 0;
     std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
 };
@@ -24,14 +24,14 @@ struct InputStamp {
 struct World {
     SimHost host;
     bool fromFile = false;
-    std::string sceneName;                  // the file's path, or "standard input" for "-"
+    std::string sceneName;  // the file's path, or "standard input" for "-"
     InputStamp input;
     LwsScene scene;
-    std::vector<ItemId> ids;                // scene.items[i] -> host ID
-    std::vector<std::uint32_t> numbers;     // host item index -> the scene's item number
-    std::vector<bool> poseExact;            // host item index -> position and rotation read exactly
-    std::vector<bool> rotationExact;        // host item index -> rotation read exactly
-    std::unique_ptr<SimPanels> panels;      // the form and panel services, registered in host.services
+    std::vector<ItemId> ids;                     // scene.items[i] -> host ID
+    std::vector<std::uint32_t> numbers;          // host item index -> the scene's item number
+    std::vector<bool> poseExact;                 // host item index -> position and rotation read exactly
+    std::vector<bool> rotationExact;             // host item index -> rotation read exactly
+    std::unique_ptr<SimPanels> panels;           // the form and panel services, registered in host.services
     NameEncoding encoding = NameEncoding::utf8;  // how the names' bytes are read (spelling.h)
 };
 
