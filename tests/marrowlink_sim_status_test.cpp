@@ -22,12 +22,7 @@ ToolRun toolWith(const std::vector<std::string> &args, const std::string &outPat
     std::string errPath = (fs::temp_directory_path() / ("marrowlink_sim_status_" + std::to_string(::getpid()) + "_" +
                                                         std::to_string(++counter) + ".err"))
                               .string();
-    std::vector<std::string> all = {MARROWLINK_SIM_TOOL};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ToolArguments arguments(args);
     ToolRun run;
     pid_t child = ::fork();
     if (child == 0) {
@@ -43,12 +38,12 @@ ToolRun toolWith(const std::vector<std::string> &args, const std::string &outPat
             rlimit limit = {addressSpace, addressSpace};
             ::setrlimit(RLIMIT_AS, &limit);
         }
-        ::execv(MARROWLINK_SIM_TOOL, argv.data());
+        ::execv(MARROWLINK_SIM_TOOL, arguments.argv.data());
         ::_exit(127);
     }
     int wstatus = 0;
     ::waitpid(child, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.status = exitStatusOf(wstatus);
     run.err = readFile(errPath);
     fs::remove(errPath);
     return run;

@@ -33,6 +33,24 @@ struct ToolRun {
     std::string out, err;
 };
 
+// The tool's argument vector: the program, then args; argv points into all,
+// so the record is neither copied nor moved.
+struct ToolArguments {
+    std::vector<std::string> all;
+    std::vector<char *> argv;
+    explicit ToolArguments(const std::vector<std::string> &args) : all{MARROWLINK_SIM_TOOL} {
+        all.insert(all.end(), args.begin(), args.end());
+        for (std::string &arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+    }
+    ToolArguments(const ToolArguments &) = delete;
+    ToolArguments &operator=(const ToolArguments &) = delete;
+};
+
+// A child's exit status as the shell reports it: 128 + the signal that ended it.
+inline int exitStatusOf(int wstatus) { return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus); }
+
 // Runs the tool with these arguments, standard input read from the file
 // input (or empty), in the folder cwd when given; stdout and stderr go
 // through files so that neither pipe can fill up.
@@ -49,18 +67,13 @@ inline ToolRun tool(const std::vector<std::string> &args, const std::string &inp
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<std::string> all = {MARROWLINK_SIM_TOOL};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ToolArguments arguments(args);
     ToolRun run;
     pid_t child;
-    if (posix_spawn(&child, MARROWLINK_SIM_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&child, MARROWLINK_SIM_TOOL, &actions, nullptr, arguments.argv.data(), environ) == 0) {
         int wstatus = 0;
         waitpid(child, &wstatus, 0);
-        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        run.status = exitStatusOf(wstatus);
     }
     posix_spawn_file_actions_destroy(&actions);
     run.out = readFile(outPath);
