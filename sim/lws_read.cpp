@@ -70,6 +70,10 @@ enum Statement : int {
     stBoneWeightMapName,
     stBoneWeightMapOnly,
     stBoneNormalization,
+    stNumChannels,
+    stEndBehavior,      // the end of the old motion layout, version 1
+    stPrePostBehavior,  // the same in version 2
+    stBeforePivot,      // an item statement LightWave writes between the motion and PivotRotation
 };
 constexpr std::pair<std::string_view, Statement> statementNames[] = {
     {"AddBone", stAddBone},
@@ -105,11 +109,35 @@ constexpr std::pair<std::string_view, Statement> statementNames[] = {
     {"BoneWeightMapName", stBoneWeightMapName},
     {"BoneWeightMapOnly", stBoneWeightMapOnly},
     {"BoneNormalization", stBoneNormalization},
+    {"NumChannels", stNumChannels},
+    {"EndBehavior", stEndBehavior},
+    {"Pre/PostBehavior", stPrePostBehavior},
+    // The order real files show after an item's motion: locks, controllers
+    // and limits, then (version 8) the IK blend and path-align settings, then
+    // PivotPosition and PivotRotation, then ParentItem and the rest.
+    {"LockedChannels", stBeforePivot},
+    {"HController", stBeforePivot},
+    {"PController", stBeforePivot},
+    {"BController", stBeforePivot},
+    {"HLimits", stBeforePivot},
+    {"PLimits", stBeforePivot},
+    {"BLimits", stBeforePivot},
+    {"IKInitCustomFrame", stBeforePivot},
+    {"GoalStrength", stBeforePivot},
+    {"IKFKBlending", stBeforePivot},
+    {"IKSoftMin", stBeforePivot},
+    {"IKSoftMax", stBeforePivot},
+    {"CtrlPosItemBlend", stBeforePivot},
+    {"CtrlRotItemBlend", stBeforePivot},
+    {"CtrlScaleItemBlend", stBeforePivot},
+    {"PathAlignLookAhead", stBeforePivot},
+    {"PathAlignMaxLookSteps", stBeforePivot},
+    {"PathAlignReliableDist", stBeforePivot},
 };
 
 // The names by length, and where the names of each length start: a keyword
 // is compared with the few names of its own length.
-constexpr std::size_t longestStatement = 17;
+constexpr std::size_t longestStatement = 21;
 constexpr auto statementsByLength = [] {
     std::array<std::pair<std::string_view, Statement>, std::size(statementNames)> sorted{};
     std::copy(std::begin(statementNames), std::end(statementNames), sorted.begin());
@@ -182,8 +210,11 @@ struct Reader {
     std::string &error;
     int current = -1;  // item whose statements these are
     int lastObject = -1;
-    int motionItem = -1;             // item whose motion channels follow
-    int pendingChannel = -1;         // "Channel n" waits for its "{ Envelope"
+    int motionItem = -1;      // item whose motion channels follow
+    int pendingChannel = -1;  // "Channel n" waits for its "{ Envelope"
+    // The statements after the current item's motion are still the ones
+    // LightWave writes before PivotRotation.
+    bool beforePivot = true;
     std::vector<int> bonesSoFar;     // object index -> bones declared under it
     int declared[4] = {0, 0, 0, 0};  // items declared so far, by type
     bool currentFrameSeen = false;
@@ -214,6 +245,7 @@ struct Reader {
         item.type = type;
         item.name = std::move(name);
         item.declarationLine = line;
+        item.pivotRotationAfter = line;
         item.numberFromFile = numbered;
         int index = static_cast<int>(scene.items.size());
         if (type == itemBone) {
@@ -257,6 +289,7 @@ struct Reader {
         current = index;
         motionItem = -1;
         pendingChannel = -1;
+        beforePivot = true;
         if (type == itemObject)
             lastObject = index;
         return true;
@@ -425,7 +458,29 @@ struct Reader {
             }
         }
         target.motionEndLine = line;
+        target.pivotRotationAfter = line;
         return true;
+    }
+
+    // Where a PivotRotation the item lacks would go: after its motion (the
+    // channel count, every channel block, the old layout's behaviour line)
+    // and after the statements LightWave writes before it, up to the first
+    // statement it writes after it. The channel blocks move the place in run().
+    void notePivotPlace(int line, Statement kind) {
+        LwsItem &target = item();
+        if (!beforePivot)
+            return;
+        bool inMotion = target.motionLine >= 0 && motionItem == current;
+        if (kind == stBeforePivot || kind == stPivotPosition) {
+            target.pivotRotationAfter = line;
+        } else if (inMotion && (kind == stNumChannels ||
+                                (scene.version <= 2 && (kind == stEndBehavior || kind == stPrePostBehavior)))) {
+            target.motionEndLine = line;
+            target.pivotRotationAfter = line;
+        } else if (target.motionLine >= 0 && kind != stBoneMotion && kind != stObjectMotion && kind != stLightMotion &&
+                   kind != stCameraMotion) {
+            beforePivot = false;
+        }
     }
 
     // The words of a statement's line after its keyword, for the statements
@@ -449,6 +504,8 @@ struct Reader {
             return true;
         }
         pendingChannel = -1;
+        if (current >= 0)
+            notePivotPlace(line, kind);
         if (kind == stOther)
             return true;  // a keyword this reader does not read
 
@@ -566,6 +623,8 @@ struct Reader {
         if (kind == stObjectMotion || kind == stBoneMotion || kind == stLightMotion || kind == stCameraMotion) {
             target.motionLine = line;
             target.motionEndLine = line;
+            target.pivotRotationAfter = line;
+            beforePivot = true;
             for (LwsChannel &channel : target.channels)
                 channel = LwsChannel{};
             motionItem = current;
@@ -581,6 +640,7 @@ struct Reader {
         int depth = 0, blockLine = -1;
         int pluginLine = -1, pluginDepth = 0, pluginNesting = 0;
         int envelopeItem = -1, envelopeChannel = -1;
+        int channelBlockItem = -1;  // the item whose channel block is open, any channel
         bool envelopeCounted = false;
         for (int line = 2; line < count; ++line) {
             std::string_view text = textOf(line);
@@ -604,8 +664,13 @@ struct Reader {
                 if (opens) {
                     ++depth;
                 } else if (closes) {
-                    if (--depth == 0 && envelopeItem >= 0) {
-                        scene.items[static_cast<std::size_t>(envelopeItem)].motionEndLine = line;
+                    if (--depth == 0 && channelBlockItem >= 0) {
+                        // Every channel block, the scale channels 6-8 included, is motion.
+                        LwsItem &moved = scene.items[static_cast<std::size_t>(channelBlockItem)];
+                        moved.motionEndLine = line;
+                        if (beforePivot && channelBlockItem == current)
+                            moved.pivotRotationAfter = line;
+                        channelBlockItem = -1;
                         envelopeItem = -1;
                     }
                 } else if (envelopeItem >= 0 && depth == 1 && !trimmed.empty()) {
@@ -635,9 +700,11 @@ struct Reader {
             if (opens) {
                 depth = 1;
                 blockLine = line;
-                if (pendingChannel >= 0 && pendingChannel < 6) {
+                if (pendingChannel >= 0) {
                     wordsOf(text, words);
-                    if (words.size() >= 2 && wordAt(text, words[1]) == "Envelope") {
+                    if (words.size() >= 2 && wordAt(text, words[1]) == "Envelope")
+                        channelBlockItem = current;
+                    if (pendingChannel < 6 && words.size() >= 2 && wordAt(text, words[1]) == "Envelope") {
                         envelopeItem = current;
                         envelopeChannel = pendingChannel;
                         envelopeCounted = false;
@@ -655,6 +722,8 @@ struct Reader {
             if (closes)
                 return fail(line, "'}' closes a block that was never opened");
             if (trimmed.starts_with("Plugin ") || trimmed == "Plugin") {
+                if (current >= 0 && item().motionLine >= 0)
+                    beforePivot = false;  // plug-ins come after the item's own statements
                 pluginLine = line;
                 pluginDepth = 0;
                 pluginNesting = 1;

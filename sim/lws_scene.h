@@ -124,7 +124,11 @@ struct LwsItem {
     int pivotRotationLine = -1;
     SimVector pivotRotation;  // degrees
     int motionLine = -1;      // the ObjectMotion / BoneMotion / ... line
-    int motionEndLine = -1;   // last line of the motion's channel data
+    int motionEndLine = -1;   // last line of the motion: its last channel block, or the old layout's behaviour line
+    // A PivotRotation the item lacks goes after this line: the motion's end,
+    // or the last of the statements LightWave writes between the motion and
+    // PivotRotation (locks, controllers and limits, PivotPosition, ...).
+    int pivotRotationAfter = -1;
     LwsChannel channels[6];
 
     LwsItem() {
@@ -192,14 +196,17 @@ bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool
 // message names the first few and counts the rest, and refused, when given,
 // gets every one. changedLines and addedLines, when given, count the lines
 // rewritten and added; edits, when given, holds them (a diff of the scene is
-// made from it).
+// made from it). A change that needs a statement the scene's version does
+// not have (a weight-map setting or a pivot rotation in an LWSC 1 or 2
+// scene) is refused as a whole, and versionLacks, when given, says so.
 struct LwsEdits {
     std::map<int, std::string> replaced;               // line -> its new text, where it differs
     std::map<int, std::vector<std::string>> inserted;  // line -> the lines added after it
 };
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
                    std::string &error, int *changedLines = nullptr, int *addedLines = nullptr,
-                   std::vector<std::string> *refused = nullptr, LwsEdits *edits = nullptr);
+                   std::vector<std::string> *refused = nullptr, LwsEdits *edits = nullptr,
+                   bool *versionLacks = nullptr);
 
 // How many values a refusal's message names before it counts the rest.
 constexpr std::size_t refusalsNamed = 3;

@@ -3,6 +3,7 @@
 #include "sim/lws_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "sim/lws_words.h"
@@ -12,10 +13,29 @@ using namespace lws;
 
 namespace {
 
+// LightWave 5's scenes (versions 1 and 2) have no weight-map settings and no
+// pivot rotation; whether Layout keeps a statement its old-scene reader does
+// not know is not known, so such a line is never added to them.
+constexpr std::string_view statementsSinceVersion3[] = {"BoneWeightMapName", "BoneWeightMapOnly", "BoneNormalization",
+                                                        "PivotRotation"};
+
 struct Patch {
     const LwsScene &scene;
     std::map<int, std::string> replaced;               // line -> new text
     std::map<int, std::vector<std::string>> inserted;  // line -> lines to add after it
+    std::map<std::string_view, int> lacking;           // statement the version lacks -> items that need it
+
+    // Adds a line after anchor, unless the scene's version has no such statement.
+    void insertLine(int anchor, std::string text) {
+        std::string_view keyword = std::string_view(text).substr(0, text.find(' '));
+        if (scene.version <= 2)
+            for (std::string_view missing : statementsSinceVersion3)
+                if (keyword == missing) {
+                    ++lacking[missing];
+                    return;
+                }
+        inserted[anchor].push_back(std::move(text));
+    }
 
     std::string_view textOf(int line) const {
         auto found = replaced.find(line);
@@ -42,15 +62,23 @@ struct Patch {
         int anchor = bone.declarationLine;
         for (int k = 0; k < keyword; ++k)
             anchor = std::max(anchor, bone.keywordLines[k]);
-        inserted[anchor].push_back(text);
+        insertLine(anchor, text);
     }
     std::string numberText(double value, bool angle) const {
         return angle && !scene.channelAnglesInDegrees() ? formatFloat(value) : formatNumber(value);
     }
+    // LightWave writes a value as seven significant digits of a float: a
+    // rest or pivot angle it wrote and the same angle worked out from the
+    // channel's radians differ by up to two units of the seventh digit.
+    // Within that the value is the one the file holds, and its text stays.
+    static bool sameAsWritten(double written, double now) {
+        double scale = std::max(std::fabs(written), std::fabs(now));
+        return written == now || std::fabs(written - now) <= 2e-6 * scale;
+    }
     void setVector(int line, const SimVector &was, const SimVector &now, bool angle) {
         const double before[3] = {was.x, was.y, was.z}, after[3] = {now.x, now.y, now.z};
         for (int k = 0; k < 3; ++k)
-            if (before[k] != after[k])
+            if (!sameAsWritten(before[k], after[k]))
                 setField({line, k + 1}, numberText(after[k], angle));
     }
     std::string vectorText(const SimVector &value, bool angle) const {
@@ -120,8 +148,10 @@ bool holdsLineEnd(const std::string &text) { return text.find_first_of("\r\n") !
 
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
                    std::string &error, int *changedLines, int *addedLines, std::vector<std::string> *refusedAll,
-                   LwsEdits *edits) {
-    Patch patch{scene, {}, {}};
+                   LwsEdits *edits, bool *versionLacks) {
+    Patch patch{scene, {}, {}, {}};
+    if (versionLacks != nullptr)
+        *versionLacks = false;
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
         const LwsItem &item = scene.items[i];
@@ -149,8 +179,8 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
                 if (item.pivotRotationLine >= 0)
                     patch.setVector(item.pivotRotationLine, item.pivotRotation, now.pivotRotation, true);
                 else if (now.pivotRotation != item.pivotRotation)
-                    patch.inserted[std::max({item.pivotPositionLine, item.motionEndLine, item.declarationLine})]
-                        .push_back("PivotRotation " + patch.vectorText(now.pivotRotation, true));
+                    patch.insertLine(item.pivotRotationAfter,
+                                     "PivotRotation " + patch.vectorText(now.pivotRotation, true));
                 const double after[3] = {now.rotation.x, now.rotation.y, now.rotation.z};
                 const double before[3] = {rotationRead.x, rotationRead.y, rotationRead.z};
                 for (int c = 0; c < 3; ++c)
@@ -218,6 +248,26 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
                 patch.insertBoneLine(item, lwsBoneRestDirection,
                                      "BoneRestDirection " + patch.vectorText(now.restRotation, true));
         }
+    }
+    if (!patch.lacking.empty()) {
+        std::string names;
+        int items = 0;
+        std::size_t named = 0;
+        for (std::string_view keyword : statementsSinceVersion3) {
+            auto found = patch.lacking.find(keyword);
+            if (found == patch.lacking.end())
+                continue;
+            ++named;
+            names += (named == 1 ? "" : named == patch.lacking.size() ? " or " : ", ") + std::string(keyword);
+            items = std::max(items, found->second);
+        }
+        error = "nothing written: LWSC " + std::to_string(scene.version) + " scenes (LightWave 5) have no " + names +
+                " statement, and this change needs one on " + std::to_string(items) +
+                (items == 1 ? " item" : " items") +
+                "; resave the scene from LightWave 6 or later (LWSC 3 or newer) and run the command on that";
+        if (versionLacks != nullptr)
+            *versionLacks = true;
+        return false;
     }
     if (!refused.empty()) {
         // A large rig can refuse every bone: name a few, count the rest.

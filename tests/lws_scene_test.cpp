@@ -418,6 +418,126 @@ TEST(LwsScene, ARecordOnABoneWhosePoseIsBetweenKeysIsRefusedWithItsName) {
     }
 }
 
+// A pivot record on a bone without a PivotRotation line (LWSC 3 writes none
+// for a zero pivot) adds one where LightWave writes it: after the whole
+// motion, all nine channel blocks, and after the statements it writes before
+// the pivot, before those it writes after. "@" marks the place in each case.
+TEST(LwsScene, AnAddedPivotRotationGoesAfterTheWholeMotionInLightWavesOrder) {
+    struct Case {
+        const char *name;
+        std::string afterMotion;  // the bone's statements after its channels, "@" where the pivot goes
+    };
+    const Case cases[] = {
+        {"nothing but the parent", "@\nParentItem 10000000\n"},
+        {"no statement after the motion", "@\n"},
+        {"locks, controllers and limits",
+         "LockedChannels 4079\nHController 3\nHLimits -60 60\nBLimits 0 0\n@\n"
+         "ParentItem 10000000\nIKAnchor 1\n"},
+        {"a pivot position", "HLimits 0 0\nPivotPosition 0 1 2\n@\nParentItem 10000000\n"},
+        {"version 8's blend and path settings",
+         "IKInitCustomFrame 0\nGoalStrength 1\nCtrlScaleItemBlend 1\n\nPathAlignReliableDist 0.001\n"
+         "PivotPosition 0 0 0\n@\nParentItem 10000000\nSplineFlags 0\n"},
+        {"a plug-in after the motion", "@\nPlugin ItemMotionHandler 1 Fake\nHLimits 0 0\nEndPlugin\n"},
+        {"a statement written after the pivot, then one written before it", "@\nParentItem 10000000\nHLimits 0 0\n"},
+    };
+    for (bool crlf : {false, true})
+        for (const Case &row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (crlf ? ", CRLF" : ""));
+            std::string marked = "LWSC\n3\n\nLoadObjectLayer 1 Objects/Rig.lwo\n" + motion("ObjectMotion", {}) +
+                                 "AddBone\nBoneName Arm\nBoneActive 1\nBoneRestPosition 0 0 0\n"
+                                 "BoneRestDirection 0 0 0\nBoneRestLength 1\n" +
+                                 motion("BoneMotion", {{{0, 0}}, {{0, 0}}, {{0, 0}}, {{0, 0}}, {{0.5, 0}}}) +
+                                 row.afterMotion;
+            std::string text = marked, expected = marked;
+            text.erase(text.find("@\n"), 2);
+            expected.replace(expected.find("@"), 1, "PivotRotation 0 28.64789 0");
+            if (crlf)
+                text = withCrlf(text), expected = withCrlf(expected);
+            RigScene rig;
+            loadRig(rig, text);
+            run(rig.host, rig.ids[1], {"RecordPivotRotation"});
+            std::string out, error;
+            ASSERT_TRUE(patchLwsScene(rig.scene, rig.host, rig.ids, out, error)) << error;
+            const std::string keyed = "  Key 0.5 0 ";
+            expected.replace(expected.find(keyed), keyed.size(), "  Key 0 0 ");
+            EXPECT_EQ(out, expected);
+        }
+}
+
+// LightWave 5's scenes have no weight-map settings and no pivot rotation: a
+// change that needs one is refused as a whole, and says what to do; the
+// statements version 1 has are written as in any version.
+TEST(LwsScene, AnOldSceneRefusesAStatementItsVersionLacksAndTakesTheOthers) {
+    const std::string text =
+        "LWSC\n1\n\nFirstFrame 1\nLoadObject a.lwo\nObjectMotion (unnamed)\n  9\n  1\n"
+        "  0 0 0 0 0 0 1 1 1\n  0 0 0 0 0\nEndBehavior 1\nAddBone\nBoneName B\nBoneActive 1\n"
+        "BoneRestPosition 0 0 0\nBoneRestDirection 0 0 0\nBoneRestLength 1\nBoneMotion (unnamed)\n"
+        "  9\n  1\n  0 0 1 10 20 0 1 1 1\n  0 0 0 0 0\nEndBehavior 1\nShadowOptions 7\n";
+    struct Case {
+        Lines lines;
+        const char *refusal;  // empty: written
+    };
+    const Case cases[] = {
+        {{"BoneWeightMapName B"}, "no BoneWeightMapName, BoneWeightMapOnly or BoneNormalization statement"},
+        {{"BoneWeightMapOnly"}, "no BoneWeightMapOnly statement"},
+        {{"RecordPivotRotation"}, "no PivotRotation statement"},
+        {{"BoneActive", "RecordRestPosition"}, ""},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.lines[0]);
+        RigScene rig;
+        loadRig(rig, text);
+        run(rig.host, rig.ids[1], row.lines);
+        std::string out = "untouched", error;
+        bool versionLacks = false;
+        bool written =
+            patchLwsScene(rig.scene, rig.host, rig.ids, out, error, nullptr, nullptr, nullptr, nullptr, &versionLacks);
+        EXPECT_EQ(written, *row.refusal == 0) << error;
+        EXPECT_EQ(versionLacks, !written);
+        if (written) {
+            EXPECT_NE(out.find("BoneActive 0\nBoneRestPosition 0 0 1\nBoneRestDirection 10 20 0\n"), std::string::npos)
+                << out;
+        } else {
+            EXPECT_EQ(out, "untouched");
+            EXPECT_NE(error.find(std::string("LWSC 1 scenes (LightWave 5) have ") + row.refusal), std::string::npos)
+                << error;
+            EXPECT_NE(error.find("resave the scene from LightWave 6 or later"), std::string::npos) << error;
+        }
+    }
+}
+
+// A rest record on a bone already at rest gives the values the file holds,
+// worked out again from the channels: LightWave's seven digits stay as they
+// are, and a value that really changed is written.
+TEST(LwsScene, ARestValueTheRecordDidNotChangeKeepsItsBytes) {
+    struct Case {
+        const char *direction;  // the file's BoneRestDirection
+        double pitchRadians;    // the pitch channel's key
+        const char *written;    // the line after the record
+    };
+    const Case cases[] = {
+        {"0 -6.119598e-010 0", -1.068071e-11, "BoneRestDirection 0 -6.119598e-010 0"},
+        {"-270 0.0002 111.22", 0.0002 * 3.14159265358979323846 / 180, "BoneRestDirection 0 0.0002 0"},
+        {"0 28.64789 0", 0.5, "BoneRestDirection 0 28.64789 0"},
+        {"0 28.6479 0", 0.5, "BoneRestDirection 0 28.6479 0"},
+        {"0 28.6 0", 0.5, "BoneRestDirection 0 28.64789 0"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.direction);
+        std::string text =
+            "LWSC\n3\n\nLoadObjectLayer 1 Objects/Rig.lwo\nAddBone\nBoneName Arm\nBoneActive 1\n"
+            "BoneRestPosition 0 0 0\nBoneRestDirection " +
+            std::string(row.direction) + "\nBoneRestLength 1\n" +
+            motion("BoneMotion", {{{0, 0}}, {{0, 0}}, {{0, 0}}, {{0, 0}}, {{row.pitchRadians, 0}}});
+        RigScene rig;
+        loadRig(rig, text);
+        run(rig.host, rig.ids[1], {"RecordRestPosition"});
+        std::string out, error;
+        ASSERT_TRUE(patchLwsScene(rig.scene, rig.host, rig.ids, out, error)) << error;
+        EXPECT_NE(out.find("\n" + std::string(row.written) + "\n"), std::string::npos) << out;
+    }
+}
+
 // ---- bad input ----
 
 struct BadScene {

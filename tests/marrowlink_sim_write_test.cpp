@@ -104,6 +104,75 @@ TEST(MarrowlinkSim, ARestThatCannotBeWrittenExactlyWritesNothing) {
     }
 }
 
+// LightWave 5's scenes have no weight-map settings and no pivot rotation: a
+// command whose result needs one is refused, written or shown as a diff, and
+// the file keeps every byte; the commands whose statements the version has
+// still write.
+TEST(MarrowlinkSim, AnLwsc1SceneRefusesWhatItsVersionCannotHoldAndKeepsEveryByte) {
+    TempDir dir;
+    std::string scene = dir / "old.lws";
+    const std::string text =
+        "LWSC\n1\n\nFirstFrame 1\nLoadObject a.lwo\nAddBone\nBoneName Arm\nBoneActive 1\n"
+        "BoneRestPosition 0 0 0\nBoneRestDirection 0 0 0\nBoneRestLength 1\n"
+        "BoneMotion (unnamed)\n  9\n  1\n  0 0 1 10 20 0 1 1 1\n  0 0 0 0 0\nEndBehavior 1\n";
+    writeFile(scene, text);
+    struct Case {
+        const char *command;
+        const char *lacking;  // empty: the command writes
+    };
+    const Case cases[] = {{"weightmap", "BoneWeightMapName"},
+                          {"pivots", "PivotRotation"},
+                          {"activate", ""},
+                          {"deactivate", ""},
+                          {"rest", ""}};
+    for (const Case &row : cases)
+        for (const char *how : {"--in-place", "--diff"}) {
+            SCOPED_TRACE(std::string(row.command) + " " + how);
+            ToolRun run = tool({row.command, scene, "--all-objects", "--yes", how});
+            if (*row.lacking == 0) {
+                EXPECT_EQ(run.status, 0) << run.err;
+                writeFile(scene, text);
+                continue;
+            }
+            EXPECT_EQ(run.status, 6) << run.err;
+            EXPECT_TRUE(has(run.err, std::string("have no ") + row.lacking)) << run.err;
+            EXPECT_TRUE(has(run.err, "resave the scene from LightWave 6 or later")) << run.err;
+            EXPECT_EQ(readFile(scene), text);
+            EXPECT_EQ(dir.files(), 1u);
+        }
+}
+
+// Layout zeroes the rotation at the current frame only: a bone whose rotation
+// is keyed at other frames keeps those keys, and the report says so for it
+// alone; a bone with one key per channel has nothing to say.
+TEST(MarrowlinkSim, PivotsOnABoneKeyedAtOtherFramesKeepsThoseKeysAndSaysSo) {
+    TempDir dir;
+    std::string scene = dir / "keyed.lws";
+    auto channel = [](int c, const std::string &keys, int count) {
+        return "Channel " + std::to_string(c) + "\n{ Envelope\n  " + std::to_string(count) + "\n" + keys +
+               "  Behaviors 1 1\n}\n";
+    };
+    auto bone = [&](const std::string &name, const std::string &headingKeys, int headingCount) {
+        std::string text = "AddBone\nBoneName " + name + "\nBoneActive 1\nBoneMotion\nNumChannels 9\n";
+        for (int c = 0; c < 9; ++c)
+            text += c == 3 ? channel(c, headingKeys, headingCount)
+                           : channel(c, c >= 6 ? "  Key 1 0 0 0 0 0 0 0 0\n" : "  Key 0 0 0 0 0 0 0 0 0\n", 1);
+        return text + "ParentItem 10000000\n";
+    };
+    writeFile(scene, "LWSC\n3\n\nCurrentFrame 0\nLoadObjectLayer 1 Rig.lwo\n" +
+                         bone("Keyed", "  Key 0.5 0 0 0 0 0 0 0 0\n  Key 1 1 0 0 0 0 0 0 0\n", 2) +
+                         bone("Still", "  Key 0.5 0 0 0 0 0 0 0 0\n", 1));
+    ToolRun run = tool({"pivots", scene, "--all-objects", "--yes", "--in-place"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(run.out,
+                    "Note        the rotation of bone 'Rig/Keyed' is keyed at other frames too: the pivot "
+                    "record zeroed it at the current frame 0 only"))
+        << run.out;
+    EXPECT_FALSE(has(run.out, "'Rig/Still'")) << run.out;
+    std::string written = readFile(scene);
+    EXPECT_TRUE(has(written, "  Key 0 0 0 0 0 0 0 0 0\n  Key 1 1 0 0 0 0 0 0 0\n")) << written;
+}
+
 std::string sampleRig() { return readFile(scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws"); }
 
 struct stat statusOf(const std::string &path) {

@@ -147,7 +147,9 @@ Exit status:
      exactly the files written)
   6  refused, nothing written: the module refused the command (it showed an
      error, such as the selection message, or returned a result other than 0),
-     or the write would point bones at weight maps their meshes do not have
+     or the write would point bones at weight maps their meshes do not have,
+     or needs a statement the scene's version lacks (weight-map settings or
+     a pivot rotation in an LWSC 1 or 2 scene)
   7  standard output cannot be written (a full disk): the report is lost
   8  check found a problem
   With several scenes: the highest of the scenes' statuses.

@@ -152,10 +152,15 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
     for (const Output &output : outputsOf(options)) {
         Made entry{output, {}, false, nullptr};
         if (output.option == std::string("--write") || output.option == std::string("--in-place")) {
+            bool versionLacks = false;
             if (!patchLwsScene(world.scene, world.host, world.ids, entry.bytes, error, &report.changedLines,
-                               &report.addedLines, &report.refusedValues))
-                return fail(shownName(output.path) + ": " + error +
-                            (report.refusedValues.size() > refusalsNamed ? " (--json lists every one)" : ""));
+                               &report.addedLines, &report.refusedValues, nullptr, &versionLacks)) {
+                fail(shownName(output.path) + ": " + error +
+                     (report.refusedValues.size() > refusalsNamed ? " (--json lists every one)" : ""));
+                if (versionLacks)
+                    failure.status = exitRefused;  // the scene's version cannot hold the result
+                return false;
+            }
         } else {
             bool form = output.option == std::string("--form-png");
             const SimCanvas *picture = nullptr;

@@ -59,6 +59,40 @@ std::vector<int> bonesInScope(const SimHost &host) {
     return bones;
 }
 
+// A pivot record zeroes a bone's rotation at the current frame only, as
+// Layout does: where the rotation is keyed at other frames too, the pose at
+// those frames now adds the pivot rotation. The animator should know.
+void notePivotsOverKeys(Report &report, const World &world, const ReportBefore &before) {
+    const SimHost &host = world.host;
+    std::vector<std::string> bones;
+    for (std::size_t i = 0; i < world.scene.items.size() && i < world.ids.size(); ++i) {
+        const LwsItem &item = world.scene.items[i];
+        int index = host.indexOf(world.ids[i]);
+        if (item.type != itemBone || index < 0 ||
+            host.item(world.ids[i]).pivotRecords <= before.states[static_cast<std::size_t>(index)].pivotRecords)
+            continue;
+        bool keyedElsewhere = false;
+        for (int c = 3; c < 6; ++c)
+            keyedElsewhere = keyedElsewhere || item.channels[c].keyCount > 1;
+        if (keyedElsewhere)
+            bones.push_back(host.pathOf(index));
+    }
+    if (bones.empty())
+        return;
+    constexpr std::size_t named = 3;
+    std::string list;
+    for (std::size_t k = 0; k < bones.size() && k < named; ++k)
+        list += (k > 0 ? ", '" : "'") + bones[k] + "'";
+    if (bones.size() > named)
+        list += " and " + std::to_string(bones.size() - named) + " more";
+    char frame[32];
+    std::snprintf(frame, sizeof frame, "%g", world.scene.currentFrame);
+    report.notes.push_back(std::string(bones.size() == 1 ? "the rotation of bone " : "the rotation of bones ") + list +
+                           (bones.size() == 1 ? " is" : " are") +
+                           " keyed at other frames too: the pivot record zeroed it at the current frame " + frame +
+                           " only, so at those frames the pose now adds the pivot rotation");
+}
+
 }  // namespace
 
 std::vector<std::string> selectionNames(const SimHost &host) {
@@ -150,6 +184,8 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
     std::stable_sort(report.boneRows.begin(), report.boneRows.end(),
                      [&](const BoneRow &a, const BoneRow &b) { return order(a) < order(b); });
     report.selectionAfter = selectionNames(host);
+    if (world.fromFile)
+        notePivotsOverKeys(report, world, before);
 
     if (const SimForm *form = world.panels->lastForm()) {
         report.formShown = true;

@@ -61,10 +61,11 @@ std::string range(std::size_t start, std::size_t count) {
 
 }  // namespace
 
-bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error) {
+bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error, bool &versionLacks) {
     std::string written;
     LwsEdits edits;
-    if (!patchLwsScene(world.scene, world.host, world.ids, written, error, nullptr, nullptr, nullptr, &edits))
+    if (!patchLwsScene(world.scene, world.host, world.ids, written, error, nullptr, nullptr, nullptr, &edits,
+                       &versionLacks))
         return false;
     diff.clear();
     if (edits.replaced.empty() && edits.inserted.empty())

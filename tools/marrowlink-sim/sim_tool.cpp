@@ -120,8 +120,10 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
         report.writeError = failure.message;
     else if (options.diff) {
         report.diffAsked = true;
-        if (!sceneDiff(world, options.scenePath, report.diff, error))
-            failure = {exitWrite, world.sceneName + ": " + error};
+        // A statement the scene's version lacks is a refusal, as the write's is.
+        bool versionLacks = false;
+        if (!sceneDiff(world, options.scenePath, report.diff, error, versionLacks))
+            failure = {versionLacks ? exitRefused : exitWrite, world.sceneName + ": " + error};
     } else if (!saveOutputs(world, options, standardOutput, report, failure)) {
         report.writeError = failure.message;
     }
