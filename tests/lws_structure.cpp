@@ -380,8 +380,9 @@ struct Checker {
     }
 
     // The checks of a statement of the current item: declarations and their
-    // item numbers, the version's statements, values, and order.
-    void itemStatement(std::size_t index) {
+    // item numbers, the version's statements, values, and (unless it stands
+    // where no statement may) its order.
+    void itemStatement(std::size_t index, bool ordered = true) {
         std::string_view text = trimmed(index), keyword = firstToken(text), rest = afterFirstToken(text);
         std::vector<std::string_view> values = tokens(rest);
         Kind kind = declaredKind(keyword);
@@ -407,7 +408,8 @@ struct Checker {
                     report(index, std::string(word) + " is not a statement of LWSC " + std::to_string(version) +
                                       " (it came with LWSC 3)");
         checkValues(index, keyword, rest, values);
-        order(index, keyword);
+        if (ordered)
+            order(index, keyword);
     }
 
     void itemNumber(std::size_t index, std::string_view keyword, Kind kind,
@@ -647,7 +649,7 @@ struct Checker {
                                                 : "Channel " + std::to_string(channel - 1) +
                                                       "'s envelope (closed at line " + lineNumber(lastClose) + ")") +
                                   " and " + wanted + ": nothing may stand between a motion's channels");
-                itemStatement(index);
+                itemStatement(index, false);  // reported as out of place already
                 at = skipStatement(index);
                 continue;
             }
@@ -708,7 +710,7 @@ struct Checker {
             if (ahead(index, "EndBehavior") || ahead(index, "Pre/PostBehavior")) {
                 report(index, "'" + std::string(text) + "' stands inside " + where + ", before its " + behaviour +
                                   " line: only number lines may stand there");
-                itemStatement(index);
+                itemStatement(index, false);  // reported as out of place already
                 index = skipStatement(index);
                 continue;
             }

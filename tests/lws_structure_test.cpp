@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 
 #include "lws_structure.h"
 
@@ -94,6 +95,34 @@ std::string version1Scene() {
            "  0 0 0 0 0\nEndBehavior 1\nZoomFactor 3.2\n";
 }
 
+// An LWSC 1 or 2 rig in the old motion layout: an object with one bone whose
+// pitch is turned 30 degrees at frame 0, and the camera (LWSC 1 has no
+// AddCamera: its camera starts at ShowCamera).
+std::string oldMotion(int version, int count, double pitch) {
+    std::string out = "  " + std::to_string(count) + "\n";
+    if (version == 1) {
+        std::string values;
+        for (int c = 0; c < count; ++c)
+            values += std::string(c ? " " : "") + (c == 4 ? std::to_string(pitch) : c >= 6 ? "1" : "0");
+        return out + "  1\n  " + values + "\n  0 0 0 0 0\nEndBehavior 1\n";
+    }
+    std::string behaviours;
+    for (int c = 0; c < count; ++c) {
+        out += "  1\n  " + std::string(c == 4 ? std::to_string(pitch) : c >= 6 ? "1" : "0") + " 0 2 0 0 0\n";
+        behaviours += " 1 1";
+    }
+    return out + "Pre/PostBehavior" + behaviours + "\n";
+}
+
+std::string oldRigScene(int version) {
+    return "LWSC\n" + std::to_string(version) + "\n\nFirstFrame 1\nLastFrame 60\n\nLoadObject Rig.lwo\n" +
+           "ShowObject 8 7\nObjectMotion (unnamed)\n" + oldMotion(version, 9, 0) +
+           "ShadowOptions 7\nAddBone\nBoneName Bone0\nShowBone 1 3\nBoneActive 1\nBoneRestPosition 0 0 0\n"
+           "BoneRestDirection 0 0 0\nBoneRestLength 0.5\nBoneStrength 1\nScaleBoneStrength 1\nBoneMotion (unnamed)\n" +
+           oldMotion(version, 9, 30) + "\n" + (version >= 2 ? "AddCamera\nCameraName Camera\n" : "") +
+           "ShowCamera 1 7\nCameraMotion (unnamed)\n" + oldMotion(version, 6, 0) + "ZoomFactor 3.2\n";
+}
+
 std::string replaced(std::string text, const std::string &from, const std::string &to, int occurrence = 1) {
     std::size_t at = std::string::npos;
     for (int i = 0; i < occurrence; ++i)
@@ -128,6 +157,12 @@ std::string crlf(const std::string &text) {
 
 const std::string afterChannel5 = "Channel 5\n{ Envelope\n  1\n  Key 0 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
 
+// A failure that names the scene and the run, and every problem by its line.
+void expectWellFormed(const std::string &text, const std::string &what) {
+    std::vector<LwsStructureProblem> problems = checkLwsStructure(text);
+    EXPECT_TRUE(problems.empty()) << what << ": the scene's structure is broken:\n" << describeLwsProblems(problems);
+}
+
 struct Case {
     const char *name;
     std::string text;
@@ -148,6 +183,8 @@ TEST(LwsStructure, CatchesWhatItMustAndPassesWhatLightWaveWrites) {
         {"an LWSC 8 rig with pivot rotations, CRLF", crlf(v8), "", ""},
         {"a byte-order mark", "\xEF\xBB\xBF" + v3, "", ""},
         {"an LWSC 1 scene in the old motion layout", version1Scene(), "", ""},
+        {"an LWSC 1 rig", oldRigScene(1), "", ""},
+        {"an LWSC 2 rig", oldRigScene(2), "", ""},
         {"a plug-in body of keyword-looking lines and blocks",
          replaced(v3, "ShadowOptions 7\n",
                   "Plugin MeshDeformerHandler 1 _Morphing\nMorphTarget 0\n}\n{ Morphing\nChannel 0\nEndPlugin\n"),
@@ -252,7 +289,143 @@ TEST(LwsStructure, PassesEverySceneAsRead) {
     std::vector<fs::path> files = sceneFiles();
     EXPECT_FALSE(files.empty());
     for (const fs::path &file : files)
-        EXPECT_EQ(describeLwsProblems(checkLwsStructure(readFile(file))), "") << file;
+        expectWellFormed(readFile(file), file.string() + " as read");
+}
+
+// The scenes the tool is run on: every scene file of the tests, and rigs
+// written here for what those lack (LWSC 3 and 8 bones with nine channels,
+// with and without PivotRotation lines, CRLF and LF; bones in the old motion
+// layout of LWSC 1 and 2).
+struct Scene {
+    std::string name, path;
+};
+
+std::vector<Scene> everyScene(const TempDir &dir) {
+    std::vector<Scene> scenes;
+    for (const fs::path &file : sceneFiles())
+        scenes.push_back({fs::relative(file, fs::path(MARROWLINK_FIXTURES_DIR).parent_path()).string(), file.string()});
+    const struct {
+        const char *name;
+        std::string text;
+    } rigs[] = {
+        {"generated LWSC 3 rig", rigScene({})},
+        {"generated LWSC 3 rig with PivotRotation lines, CRLF", crlf(rigScene({3, true}))},
+        {"generated LWSC 8 rig with PivotRotation lines", rigScene({8, true})},
+        {"generated LWSC 8 rig without PivotRotation lines, CRLF", crlf(rigScene({8, false}))},
+        {"generated LWSC 1 rig", oldRigScene(1)},
+        {"generated LWSC 2 rig", oldRigScene(2)},
+    };
+    int number = 0;
+    for (const auto &rig : rigs) {
+        std::string path = dir / ("rig" + std::to_string(++number) + ".lws");
+        writeFile(path, rig.text);
+        expectWellFormed(rig.text, rig.name);
+        scenes.push_back({rig.name, path});
+    }
+    return scenes;
+}
+
+// The scene patch makes of a copy of scene with a --diff; empty when patch
+// refuses the diff.
+std::string patched(const std::string &scene, const std::string &diff, const TempDir &dir) {
+    if (diff.empty())
+        return readFile(scene);
+    writeFile(dir / "diff.txt", diff);
+    std::string command = "patch --binary -s -o '" + (dir / "patched.lws") + "' '" + scene + "' '" +
+                          (dir / "diff.txt") + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "patch refused the diff:\n" << diff;
+        return "";
+    }
+    std::string text = readFile(dir / "patched.lws");
+    fs::remove(dir / "patched.lws");
+    fs::remove(dir / "diff.txt");
+    return text;
+}
+
+bool patchInstalled() { return std::system("patch --version > /dev/null 2>&1") == 0; }
+
+// One command on one scene, written with --write and printed with --diff:
+// the written scene passes the structure check, and patch turns the scene
+// into the same bytes with the diff. A refused run writes nothing and prints
+// no diff, and leaves the scene as it was; the refusal is added to refusals.
+void checkWrites(const Scene &scene, const std::string &command, const TempDir &dir, bool diffToo,
+                 std::vector<std::string> &refusals) {
+    const std::string run = "scene " + scene.name + ", " + command;
+    SCOPED_TRACE(run);
+    const std::string original = readFile(scene.path), out = dir / "written.lws";
+    std::vector<std::string> args = {command, scene.path, "--all-objects", "--yes"};
+    std::vector<std::string> write = args;
+    write.insert(write.end(), {"--write", out});
+    // The bundled rigs' meshes lack maps of their bones' names, and the
+    // generated rigs' objects are not there: write the names all the same.
+    if (command == "weightmap")
+        write.push_back("--allow-missing-maps");
+    ToolRun written = tool(write);
+    args.push_back("--diff");
+    ToolRun diff = diffToo ? tool(args) : ToolRun{};
+    EXPECT_EQ(readFile(scene.path), original) << run << ": the scene read was changed";
+    if (written.status != 0) {
+        EXPECT_TRUE(written.status == 5 || written.status == 6) << run << " --write: exit " << written.status << "\n"
+                                                                << written.err;
+        EXPECT_FALSE(fs::exists(out)) << run << " --write refused but wrote";
+        if (diffToo) {
+            EXPECT_EQ(diff.status, written.status) << diff.err;
+            EXPECT_EQ(diff.out, "") << run << " --diff refused but printed";
+        }
+        refusals.push_back(run + ": exit " + std::to_string(written.status));
+        fs::remove(out);
+        return;
+    }
+    ASSERT_TRUE(fs::exists(out)) << run << " --write: exit 0 but nothing written";
+    const std::string text = readFile(out);
+    fs::remove(out);
+    expectWellFormed(text, run + " --write");
+    if (!diffToo)
+        return;
+    ASSERT_EQ(diff.status, 0) << run << " --diff\n" << diff.err;
+    EXPECT_TRUE(patched(scene.path, diff.out, dir) == text)
+        << run << ": the scene patched with --diff is not the scene --write wrote\n"
+        << diff.out;
+}
+
+// All five commands on every scene. Refused today, and rightly (nothing
+// written): pivots and rest on fixtures/hierarchy_rig.lws with exit 5, its
+// bones have no channels to take the pose from. A command that would give a
+// version a statement it lacks (PivotRotation or BoneWeightMapName in LWSC
+// 1 or 2) may be refused with exit 6 instead of written.
+TEST(LwsStructureOfWrittenScenes, EveryCommandOnEverySceneWritesAWellFormedScene) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const bool diffToo = patchInstalled();
+    std::vector<std::string> refusals;
+    for (const Scene &scene : everyScene(dir))
+        for (const char *command : commands)
+            checkWrites(scene, command, dir, diffToo, refusals);
+    for (const std::string &refusal : refusals)
+        std::cout << "refused, nothing written: " << refusal << "\n";
+    EXPECT_EQ(dir.files(), 6u);  // the generated rigs alone
+    if (!diffToo)
+        GTEST_SKIP() << "patch is not installed: --diff was not checked";
+}
+
+// Pivots on an LWSC 3 bone without a PivotRotation line: the pitch of its one
+// key goes into a new PivotRotation line, which belongs with the statements
+// after the motion, never between its channels.
+TEST(LwsStructureOfWrittenScenes, PivotsOnAnLwsc3BoneWithoutPivotRotationWritesItAfterTheChannels) {
+    TempDir dir;
+    RigStyle style;
+    style.bones = 1;
+    style.lightAndCamera = false;
+    const std::string scene = dir / "one-bone.lws";
+    writeFile(scene, rigScene(style));
+    ASSERT_TRUE(checkLwsStructure(readFile(scene)).empty());
+    ToolRun run = tool({"pivots", scene, "--all-objects", "--yes", "--write", dir / "out.lws"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string written = readFile(dir / "out.lws");
+    EXPECT_TRUE(has(written, "\nPivotRotation 0 28.64789")) << written;  // 0.5 radians of pitch
+    EXPECT_TRUE(has(written, "Channel 4\n{ Envelope\n  1\n  Key 0 0 ")) << written;
+    expectWellFormed(written, "scene one-bone.lws (LWSC 3), pivots --all-objects --yes --write");
 }
 
 }  // namespace
