@@ -604,6 +604,23 @@ struct Checker {
         return false;
     }
 
+    // The `{ Envelope` line at or after index within the motion (before the
+    // next channel, item or motion), or the end of the file.
+    std::size_t envelopeAhead(std::size_t index) {
+        for (std::size_t at = index; at < lines.size();) {
+            std::string_view text = trimmed(at), keyword = firstToken(text);
+            if (text == "{ Envelope")
+                return at;
+            if (keyword == "Channel" || declaredKind(keyword) != Kind::none || isMotion(keyword) ||
+                keyword == "NumChannels")
+                break;
+            std::size_t problemsBefore = problems.size();
+            at = isNothing(at) ? at + 1 : skipStatement(at);
+            problems.resize(problemsBefore);  // a look ahead reports nothing
+        }
+        return lines.size();
+    }
+
     // LWSC 3 and later: `NumChannels N`, then `Channel 0` ... `Channel N-1`,
     // each directly followed by its `{ Envelope` block, nothing between them.
     // Blank lines are no statement and may stand between them.
@@ -631,11 +648,26 @@ struct Checker {
             }
             std::string_view text = trimmed(index);
             if (firstToken(text) == "Channel") {
+                long number = -1;
+                toInteger(afterFirstToken(text), number);
                 if (text != wanted)
                     report(index, "'" + std::string(text) + "' where " + wanted + " of " + where + " was expected");
+                // Channels left out: go on from the one found.
+                if (number > channel && number < count)
+                    channel = number;
                 if (index + 1 >= lines.size() || trimmed(index + 1) != "{ Envelope") {
                     report(index, "'" + std::string(text) + "' is not directly followed by a '{ Envelope' block");
+                    // When its envelope comes after all, what stands between
+                    // is part of this problem; the envelope is still checked.
                     at = index + 1;
+                    std::size_t envelope = envelopeAhead(index + 1);
+                    if (envelope < lines.size()) {
+                        for (; at < envelope; at = skipStatement(at))
+                            if (!isNothing(at))
+                                itemStatement(at, false);
+                        at = skipBlock(envelope, true);
+                        lastClose = at - 1;
+                    }
                 } else {
                     at = skipBlock(index + 1, true);
                     lastClose = at - 1;

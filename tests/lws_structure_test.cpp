@@ -22,6 +22,7 @@ struct RigStyle {
     std::string eol = "\n";
     int bones = 2;
     bool lightAndCamera = true;
+    bool limits = true;  // LWSC 3: LockedChannels and HLimits after each motion
 };
 
 std::string channels(int count, double pitch, const std::string &eol) {
@@ -44,7 +45,7 @@ std::string afterMotion(const RigStyle &style, const std::string &parent) {
                n + "PathAlignLookAhead 0.033" + n + "PathAlignMaxLookSteps 10" + n + "PathAlignReliableDist 0.001" + n +
                "PivotPosition 0 0 0" + n;
     else
-        out += n + "LockedChannels 0" + n + "HLimits 0 0" + n;
+        out += n + (style.limits ? "LockedChannels 0" + n + "HLimits 0 0" + n : "");
     if (style.pivotRotation)
         out += "PivotRotation 0 0 0" + n;
     if (!parent.empty())
@@ -189,7 +190,10 @@ TEST(LwsStructure, CatchesWhatItMustAndPassesWhatLightWaveWrites) {
          replaced(v3, "ShadowOptions 7\n",
                   "Plugin MeshDeformerHandler 1 _Morphing\nMorphTarget 0\n}\n{ Morphing\nChannel 0\nEndPlugin\n"),
          "", ""},
-        {"LightWave's glued lines", replaced(v3, "HLimits 0 0\n", "HLimits 0 0PLimits 1 2\n"), "", ""},
+        {"LightWave's glued lines", replaced(v3, "HLimits 0 0\n", "HLimits 0 0\nHJointStiffness 50PController 3\n"), "",
+         ""},
+        {"LightWave's glued lines, in a statement whose values are checked",
+         replaced(v3, "BoneStrength 1\nScaleBoneStrength 1\n", "BoneStrength 1ScaleBoneStrength 1\n"), "", ""},
         {"a statement between two channel blocks",
          inBoneMotion(v3, afterChannel5, afterChannel5 + "PivotRotation 1 2 3\n"), "PivotRotation 1 2 3",
          "stands inside the BoneMotion at line", "BoneMotion"},
@@ -198,6 +202,9 @@ TEST(LwsStructure, CatchesWhatItMustAndPassesWhatLightWaveWrites) {
          "between NumChannels and Channel 0", "BoneMotion"},
         {"a line between Channel and its envelope", inBoneMotion(v3, "Channel 3\n", "Channel 3\nBoneType 0\n"),
          "Channel 3", "not directly followed by a '{ Envelope' block", "BoneMotion"},
+        {"a channel left out",
+         inBoneMotion(v3, "Channel 3\n{ Envelope\n  1\n  Key 0 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n", ""), "Channel 4",
+         "'Channel 4' where Channel 3 of the BoneMotion", "BoneMotion"},
         {"channels out of order", inBoneMotion(v3, "Channel 3\n", "Channel 7\n"), "Channel 7",
          "'Channel 7' where Channel 3 of the BoneMotion", "BoneMotion"},
         {"fewer channels than NumChannels", inBoneMotion(v3, "NumChannels 9", "NumChannels 10"), "NumChannels 10",
@@ -417,6 +424,7 @@ TEST(LwsStructureOfWrittenScenes, PivotsOnAnLwsc3BoneWithoutPivotRotationWritesI
     RigStyle style;
     style.bones = 1;
     style.lightAndCamera = false;
+    style.limits = false;  // the bone's motion, then its parent
     const std::string scene = dir / "one-bone.lws";
     writeFile(scene, rigScene(style));
     ASSERT_TRUE(checkLwsStructure(readFile(scene)).empty());
