@@ -281,6 +281,8 @@ void loadRig(RigScene &rig, const std::string &text) {
     std::string error;
     ASSERT_TRUE(readLwsScene(text, rig.scene, error)) << error;
     fillHost(rig.scene, rig.host, rig.ids);
+    if (rig.ids.size() < 4)
+        return;  // a scene of one object and a bone, not the rig
     rig.root = rig.ids[1];
     rig.arm = rig.ids[2];
     rig.hand = rig.ids[3];
