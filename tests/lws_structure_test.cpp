@@ -96,9 +96,9 @@ std::string version1Scene() {
            "  0 0 0 0 0\nEndBehavior 1\nZoomFactor 3.2\n";
 }
 
-// An LWSC 1 or 2 rig in the old motion layout: an object with one bone whose
-// pitch is turned 30 degrees at frame 0, and the camera (LWSC 1 has no
-// AddCamera: its camera starts at ShowCamera).
+// A motion in the old layout, one key per channel at frame 0: LWSC 1 gives
+// the channel and key counts, then two lines per key; LWSC 2 the channel
+// count, then each channel's key count and keys.
 std::string oldMotion(int version, int count, double pitch) {
     std::string out = "  " + std::to_string(count) + "\n";
     if (version == 1) {
@@ -115,6 +115,9 @@ std::string oldMotion(int version, int count, double pitch) {
     return out + "Pre/PostBehavior" + behaviours + "\n";
 }
 
+// An LWSC 1 or 2 rig: an object with one bone whose pitch is turned 30
+// degrees, and the camera (LWSC 1 has no AddCamera: its camera starts at
+// ShowCamera).
 std::string oldRigScene(int version) {
     return "LWSC\n" + std::to_string(version) + "\n\nFirstFrame 1\nLastFrame 60\n\nLoadObject Rig.lwo\n" +
            "ShowObject 8 7\nObjectMotion (unnamed)\n" + oldMotion(version, 9, 0) +
@@ -124,10 +127,9 @@ std::string oldRigScene(int version) {
            "ShowCamera 1 7\nCameraMotion (unnamed)\n" + oldMotion(version, 6, 0) + "ZoomFactor 3.2\n";
 }
 
-std::string replaced(std::string text, const std::string &from, const std::string &to, int occurrence = 1) {
-    std::size_t at = std::string::npos;
-    for (int i = 0; i < occurrence; ++i)
-        at = text.find(from, at == std::string::npos ? 0 : at + 1);
+// text with the first from replaced by to.
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    std::size_t at = text.find(from);
     if (at == std::string::npos) {
         ADD_FAILURE() << "'" << from << "' not found";
         return text;
@@ -172,10 +174,12 @@ struct Case {
     std::string from = "";  // at is looked for after this (or from the start)
 };
 
+// Each fault the tool's writer could make, one edit of a well-formed rig or
+// LWSC 1 scene, found on its line; and what LightWave writes, passed.
 TEST(LwsStructure, CatchesWhatItMustAndPassesWhatLightWaveWrites) {
     const std::string v3 = rigScene({}), v8 = rigScene({8, true});
     // An edit in the first bone's motion.
-    auto inBoneMotion = [&](const std::string &text, const std::string &from, const std::string &to) {
+    auto inBoneMotion = [](const std::string &text, const std::string &from, const std::string &to) {
         std::size_t start = text.find("BoneMotion");
         return text.substr(0, start) + replaced(text.substr(start), from, to);
     };
