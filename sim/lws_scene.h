@@ -110,6 +110,12 @@ struct LwsItem {
     int parent = -1;                 // index into LwsScene::items; -1 for top level
     int object = -1;                 // bones: index of the owning object
 
+    // Objects: UseBonesFrom, the object whose bones deform this one. Real rigs
+    // keep the skeleton on one object (a null or a bone layer) and the weight
+    // maps on the meshes that borrow its bones.
+    int bonesFromLine = -1;  // the UseBonesFrom line; -1 for none
+    int bonesFrom = -1;      // index into LwsScene::items; -1: its own bones (also when the line names no object)
+
     // Bone settings (bones only).
     int keywordLines[lwsBoneKeywordCount];  // line of each bone keyword, -1 when absent
     bool active = true;                     // a missing BoneActive reads as active
