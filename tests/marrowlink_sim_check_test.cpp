@@ -3,7 +3,8 @@
 // on the QuickDraw scene, whose objects it finds through the scene's relative
 // paths; a weightmap write refused when it would point bones at maps their
 // meshes do not have, and let through with --allow-missing-maps or when the
-// meshes cannot be read.
+// meshes cannot be read; the same on rigs whose meshes borrow a skeleton's
+// bones (UseBonesFrom), which --list and --list --tree show.
 #include <gtest/gtest.h>
 
 #include <filesystem>

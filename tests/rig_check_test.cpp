@@ -1,7 +1,9 @@
 // The rig check: each bone's weight-map name against the WGHT maps of the
 // layer its object's scene loads, on the hand-written fixture with the
-// hierarchy object and on small scenes and object files written here; and
-// the guard that judges what a weight-map run did to the bones it changed.
+// hierarchy object and on small scenes and object files written here; bones
+// borrowed with UseBonesFrom against every mesh they deform (the borrowed-rig
+// fixtures); and the guard that judges what a weight-map run did to the bones
+// it changed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
