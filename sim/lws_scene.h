@@ -5,8 +5,9 @@
 //
 // Reads LWSC versions 1, 2, 3, 4, 5 and 8: objects (LoadObjectLayer,
 // LoadObject, AddNullObject), lights, cameras (the implicit camera of version
-// 1 included), bones with their owning objects, parents (resolved once the
-// whole file is read), the bone settings the commands touch, pivot rotations
+// 1 included), bones with their owning objects, the object whose bones an
+// object uses (UseBonesFrom), parents (resolved once the whole file is read),
+// the bone settings the commands touch, pivot rotations
 // and the motion channels that give the pose at the scene's current frame.
 // Blocks and plug-in bodies are read past as a whole; unknown keywords are
 // read past too. A line that is no statement at all (no keyword, no numbers,
