@@ -59,6 +59,7 @@ enum Statement : int {
     stPivotPosition,
     stPivotRotation,
     stShowCamera,
+    stUseBonesFrom,
     stBoneName,
     stShowBone,
     stItemLock,
@@ -98,6 +99,7 @@ constexpr std::pair<std::string_view, Statement> statementNames[] = {
     {"PivotPosition", stPivotPosition},
     {"PivotRotation", stPivotRotation},
     {"ShowCamera", stShowCamera},
+    {"UseBonesFrom", stUseBonesFrom},
     {"BoneName", stBoneName},
     {"ShowBone", stShowBone},
     {"ItemLock", stItemLock},
@@ -612,6 +614,13 @@ struct Reader {
             }
             return true;
         }
+        if (kind == stUseBonesFrom) {
+            // Object-level; after the object's bones it still is the object's.
+            int object = target.type == itemBone ? target.object : current;
+            if (object >= 0 && scene.items[static_cast<std::size_t>(object)].type == itemObject)
+                scene.items[static_cast<std::size_t>(object)].bonesFromLine = line;
+            return true;
+        }
         if (kind == stPivotPosition) {
             target.pivotPositionLine = line;
             return true;
@@ -748,6 +757,51 @@ struct Reader {
         return resolve();
     }
 
+    // UseBonesFrom n: up to version 4 n counts the scene's objects from 1 in
+    // file order (nulls included, objects declared later too), from version 5
+    // on it is the object's item number. A value that names no object is a
+    // note, and the object deforms with its own bones; one that names the
+    // object itself changes nothing.
+    void resolveBonesFrom() {
+        std::vector<int> objects;
+        for (std::size_t i = 0; i < scene.items.size(); ++i)
+            if (scene.items[i].type == itemObject)
+                objects.push_back(static_cast<int>(i));
+        for (int index : objects) {
+            LwsItem &target = scene.items[static_cast<std::size_t>(index)];
+            if (target.bonesFromLine < 0)
+                continue;
+            std::string_view text = textOf(target.bonesFromLine);
+            wordsAfterKeyword(text);
+            std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
+            int named = -1;
+            std::string why;
+            if (scene.version <= 4) {
+                long ordinal;
+                if (parseInteger(word, ordinal) && ordinal >= 1 && ordinal <= static_cast<long>(objects.size()))
+                    named = objects[static_cast<std::size_t>(ordinal - 1)];
+                else
+                    why = "the scene has " + std::to_string(objects.size());
+            } else {
+                std::uint32_t number = 0;
+                bool isNumber = parseItemNumber(word, number);
+                int item = isNumber ? scene.indexOfNumber(number) : -1;
+                if (item >= 0 && scene.items[static_cast<std::size_t>(item)].type == itemObject)
+                    named = item;
+                else if (item >= 0)
+                    why = itemNumberText(number) + " is " + typeWord(scene.items[static_cast<std::size_t>(item)].type) +
+                          " '" + scene.pathOf(item) + "'";
+                else
+                    why = isNumber ? "no item is " + itemNumberText(number) : "not an item number";
+            }
+            if (named < 0)
+                scene.notes.push_back("line " + std::to_string(target.bonesFromLine + 1) + ": UseBonesFrom " +
+                                      std::string(word) + " of object '" + target.name + "' names no object (" + why +
+                                      "): '" + target.name + "' deforms with its own bones");
+            target.bonesFrom = named == index ? -1 : named;
+        }
+    }
+
     bool resolve() {
         for (LwsItem &target : scene.items) {
             if (target.parentLine < 0) {
@@ -783,6 +837,7 @@ struct Reader {
             for (int index : path)
                 state[static_cast<std::size_t>(index)] = 2;
         }
+        resolveBonesFrom();
         for (LwsItem &target : scene.items)
             if (target.type == itemBone && target.keywordLines[lwsBoneActive] < 0)
                 scene.notes.push_back("bone '" + scene.pathOf(static_cast<int>(&target - scene.items.data())) +

@@ -5,8 +5,9 @@
 //
 // Reads LWSC versions 1, 2, 3, 4, 5 and 8: objects (LoadObjectLayer,
 // LoadObject, AddNullObject), lights, cameras (the implicit camera of version
-// 1 included), bones with their owning objects, parents (resolved once the
-// whole file is read), the bone settings the commands touch, pivot rotations
+// 1 included), bones with their owning objects, the object whose bones an
+// object uses (UseBonesFrom), parents (resolved once the whole file is read),
+// the bone settings the commands touch, pivot rotations
 // and the motion channels that give the pose at the scene's current frame.
 // Blocks and plug-in bodies are read past as a whole; unknown keywords are
 // read past too. A line that is no statement at all (no keyword, no numbers,
@@ -109,6 +110,12 @@ struct LwsItem {
     bool parentByOrdinal = false;    // ParentObject n of versions 1-2: n counts objects from 1 (assumed)
     int parent = -1;                 // index into LwsScene::items; -1 for top level
     int object = -1;                 // bones: index of the owning object
+
+    // Objects: UseBonesFrom, the object whose bones deform this one. Real rigs
+    // keep the skeleton on one object (a null or a bone layer) and the weight
+    // maps on the meshes that borrow its bones.
+    int bonesFromLine = -1;  // the UseBonesFrom line; -1 for none
+    int bonesFrom = -1;      // index into LwsScene::items; -1: its own bones (also when the line names no object)
 
     // Bone settings (bones only).
     int keywordLines[lwsBoneKeywordCount];  // line of each bone keyword, -1 when absent

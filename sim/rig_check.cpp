@@ -1,5 +1,6 @@
 // RigCheck: reading each object's mesh once and judging the bones' weight-map
-// names against the loaded layer, for the check and for the weight-map guard.
+// names against the loaded layers of the meshes they deform, for the check and
+// for the weight-map guard.
 #include "sim/rig_check.h"
 
 #include <algorithm>
@@ -47,14 +48,6 @@ RigMapState RigObject::stateOf(const std::string &mapName) const {
     return rigMapMissing;
 }
 
-bool RigObject::problem() const {
-    if (meshRead())
-        return !layerFound;
-    if (!hasFile)
-        return false;  // a null object has no mesh to deform
-    return std::any_of(bones.begin(), bones.end(), [](const RigBone &bone) { return !bone.weightMap.empty(); });
-}
-
 int RigObject::boneProblems() const {
     return static_cast<int>(
         std::count_if(bones.begin(), bones.end(), [](const RigBone &bone) { return bone.problem(); }));
@@ -65,6 +58,26 @@ int RigCheck::problems() const {
     for (const RigObject &object : objects)
         count += (object.problem() ? 1 : 0) + object.boneProblems();
     return count;
+}
+
+RigMapState RigCheck::stateOf(const RigObject &owner, const std::string &mapName, std::vector<int> *without) const {
+    if (without != nullptr)
+        without->clear();
+    if (mapName.empty())
+        return rigMapNone;
+    bool found = false, missing = false;
+    for (int index : owner.meshes) {
+        RigMapState state = objects[static_cast<std::size_t>(index)].stateOf(mapName);
+        found = found || state == rigMapFound;
+        if (state == rigMapMissing) {
+            missing = true;
+            if (without != nullptr)
+                without->push_back(index);
+        }
+    }
+    if (found && without != nullptr)
+        without->clear();
+    return found ? rigMapFound : missing ? rigMapMissing : rigMapUnchecked;
 }
 
 const RigObject *RigCheck::objectOf(const LwsScene &scene, int item) const {
@@ -99,6 +112,24 @@ RigCheck checkRig(const LwsScene &scene, const std::string &scenePath, const std
         objectOfItem[object.item] = check.objects.size();
         check.objects.push_back(object);
     }
+    // Who deforms whom: an object deforms with the bones of the object its
+    // UseBonesFrom names, else with its own. Real rigs keep the skeleton on a
+    // null or a bone layer and the weight maps on the meshes that borrow it,
+    // so the skeleton's bones are judged against those meshes. Meshes and
+    // borrowers come in scene order.
+    for (std::size_t k = 0; k < check.objects.size(); ++k) {
+        RigObject &object = check.objects[k];
+        object.bonesFrom = -1;
+        auto lender = objectOfItem.find(scene.items[static_cast<std::size_t>(object.item)].bonesFrom);
+        std::size_t deformer = k;
+        if (lender != objectOfItem.end()) {
+            object.bonesFrom = static_cast<int>(lender->second);
+            deformer = lender->second;
+            check.objects[deformer].borrowers.push_back(static_cast<int>(k));
+        }
+        if (object.hasFile)
+            check.objects[deformer].meshes.push_back(static_cast<int>(k));
+    }
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
         const LwsItem &item = scene.items[i];
         auto owner = objectOfItem.find(item.object);
@@ -111,9 +142,13 @@ RigCheck checkRig(const LwsScene &scene, const std::string &scenePath, const std
         bone.weightMap = item.weightMapName;
         bone.weightMapOnly = item.weightMapOnly;
         bone.active = item.active;
-        bone.state = object.stateOf(bone.weightMap);
-        for (RigMap &map : object.weightMaps)
-            map.named = map.named || map.name == bone.weightMap;
+        bone.state = check.stateOf(object, bone.weightMap, &bone.without);
+        for (int index : object.meshes) {
+            RigObject &mesh = check.objects[static_cast<std::size_t>(index)];
+            mesh.deformersNameMaps = mesh.deformersNameMaps || !bone.weightMap.empty();
+            for (RigMap &map : mesh.weightMaps)
+                map.named = map.named || map.name == bone.weightMap;
+        }
         object.bones.push_back(bone);
     }
     return check;
@@ -135,12 +170,15 @@ RigMapGuard guardWeightMaps(const RigCheck &check, const LwsScene &scene, const 
         change.path = scene.pathOf(static_cast<int>(i));
         change.before = item.weightMapName;
         change.after = after[i];
-        change.beforeState = object->stateOf(change.before);
-        change.afterState = object->stateOf(change.after);
+        change.beforeState = check.stateOf(*object, change.before);
+        change.afterState = check.stateOf(*object, change.after, &change.without);
         change.weightMapOnly = i < afterOnly.size() ? afterOnly[i] : item.weightMapOnly;
         if (change.afterState == rigMapMissing) {
             guard.nowMissing.push_back(change);
         } else if (change.afterState == rigMapUnchecked) {
+            // Reported with a mesh it deforms, whose file says why it was not read.
+            if (!object->meshes.empty())
+                change.object = object->meshes.front();
             guard.unchecked.push_back(change);
             if (std::find(guard.uncheckedObjects.begin(), guard.uncheckedObjects.end(), change.object) ==
                 guard.uncheckedObjects.end())

@@ -1,8 +1,9 @@
-// RigCheck: every bone of a scene against the weight maps its object's mesh
-// really has. Finds and reads the object file of each object the scene loads,
-// takes the layer the scene loads, and judges each bone's weight-map name
-// against that layer's WGHT maps. Owns copies of everything it reports; the
-// scene is only read.
+// RigCheck: every bone of a scene against the weight maps of the meshes it
+// deforms really have. Finds and reads the object file of each object the
+// scene loads, takes the layer the scene loads, and judges each bone's
+// weight-map name against the WGHT maps of its object's layer and of every
+// object that borrows its bones (UseBonesFrom). Owns copies of everything it
+// reports; the scene is only read.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,13 @@
 #include "sim/lws_scene.h"
 #include "sim/object_paths.h"
 
-// What a weight-map name finds in its object's mesh.
+// What a weight-map name finds in the meshes a bone deforms.
 enum RigMapState : int {
     rigMapNone,       // the bone names no weight map
-    rigMapFound,      // the loaded layer has a WGHT map of that name
-    rigMapMissing,    // it has none: the bone deforms by distance, or nothing when weight-map-only
-    rigMapUnchecked,  // the object's mesh could not be read (no file, a bad file, a null object)
+    rigMapFound,      // a loaded layer it deforms has a WGHT map of that name
+    rigMapMissing,    // none has, and one at least was read: the bone deforms by distance, or nothing when
+                      // weight-map-only
+    rigMapUnchecked,  // no mesh it deforms could be read (no file, a bad file, a null object without borrowers)
 };
 
 struct RigBone {
@@ -28,6 +30,7 @@ struct RigBone {
     bool weightMapOnly = false;
     bool active = true;
     RigMapState state = rigMapNone;
+    std::vector<int> without;  // the meshes it deforms that were read and lack its map; indices into RigCheck::objects
 
     bool problem() const { return state == rigMapMissing; }
     bool deformsNothing() const { return problem() && weightMapOnly; }
@@ -55,13 +58,23 @@ struct RigObject {
     std::vector<RigMap> weightMaps;  // WGHT maps of the loaded layer, first appearance first
     std::vector<std::string> notes;  // the reader's notes
     std::vector<RigBone> bones;      // in scene order
+    // Borrowed bones (UseBonesFrom): real rigs keep the skeleton on a null or a
+    // bone layer and the weight maps on the meshes that use its bones, so a
+    // bone is judged against every mesh it deforms. Indices into RigCheck::objects.
+    int bonesFrom = -1;          // the object whose bones deform this one; -1: its own
+    std::vector<int> borrowers;  // the objects that deform with this object's bones
+    std::vector<int> meshes;     // the objects with a file its bones deform: itself unless it borrows, its borrowers
+    bool deformersNameMaps = false;  // some bone that deforms this object names a weight map
 
     bool meshRead() const { return hasFile && !search.found.empty() && readError.empty(); }
-    // The object's mesh is not known though bones depend on it; or the scene
-    // loads a layer the file does not have.
-    bool problem() const;
+    // The object's mesh is not known though bones that deform it name maps;
+    // or the scene loads a layer the file does not have.
+    bool problem() const { return meshRead() ? !layerFound : hasFile && deformersNameMaps; }
     int boneProblems() const;
+    // What the name finds in this object's own mesh.
     RigMapState stateOf(const std::string &mapName) const;
+    // It uses another object's bones, or lends its own.
+    bool borrowing() const { return bonesFrom >= 0 || !borrowers.empty(); }
 };
 
 struct RigCheck {
@@ -72,6 +85,9 @@ struct RigCheck {
     int problems() const;  // problem objects plus problem bones
     // The RigObject of a scene item (an object, or a bone's object); null when none.
     const RigObject *objectOf(const LwsScene &scene, int item) const;
+    // What the name finds in the meshes the bones of owner deform; without,
+    // when given, gets the meshes that were read and lack it.
+    RigMapState stateOf(const RigObject &owner, const std::string &mapName, std::vector<int> *without = nullptr) const;
 };
 
 RigCheck checkRig(const LwsScene &scene, const std::string &scenePath, const std::string &contentDir);
@@ -79,16 +95,17 @@ RigCheck checkRig(const LwsScene &scene, const std::string &scenePath, const std
 // What a weight-map run did to the bones it changed, judged against the meshes.
 struct RigMapChange {
     int item = -1;    // the bone, index into LwsScene::items
-    int object = -1;  // its object, index into RigCheck::objects
+    int object = -1;  // its object, index into RigCheck::objects; when not checked, a mesh it deforms
     std::string path;
     std::string before, after;  // weight-map names
     RigMapState beforeState = rigMapNone, afterState = rigMapNone;
     bool weightMapOnly = false;  // after the run
+    std::vector<int> without;    // the meshes the bone deforms that lack the map after the run
 };
 
 struct RigMapGuard {
     std::vector<RigMapChange> nowMissing;  // changed to a map their mesh does not have
-    std::vector<RigMapChange> unchecked;   // changed, on an object whose mesh could not be read
+    std::vector<RigMapChange> unchecked;   // changed, deforming only meshes that could not be read
     std::vector<int> uncheckedObjects;     // indices into RigCheck::objects
 
     bool breaks() const { return !nowMissing.empty(); }

@@ -542,6 +542,64 @@ TEST(LwsScene, ARestValueTheRecordDidNotChangeKeepsItsBytes) {
 
 // ---- bad input ----
 
+// UseBonesFrom: an object deforms with the bones of another. Real rigs keep
+// the skeleton on a null or a bone layer and the weight maps on the meshes
+// that borrow it. Up to version 4 the value counts objects from 1 in file
+// order (nulls included, later objects too), from version 5 on it is the
+// object's item number. A value that names no object is a note, and the object
+// keeps its own bones.
+TEST(LwsScene, UseBonesFromNamesTheObjectWhoseBonesAnObjectDeformsWith) {
+    struct Case {
+        int version;
+        const char *value;
+        int bonesFrom;     // index into the items; -1 for its own bones
+        const char *note;  // the note's text, when it gives one
+    };
+    const Case cases[] = {
+        {3, "3", 3, nullptr},   // the third object: the null declared after the light
+        {3, "1", -1, nullptr},  // itself: its own bones, nothing to say
+        {4, "3", 3, nullptr},
+        {3, "4", -1,
+         "line 5: UseBonesFrom 4 of object 'Body' names no object (the scene has 3): 'Body' deforms with its own "
+         "bones"},
+        {3, "0", -1,
+         "line 5: UseBonesFrom 0 of object 'Body' names no object (the scene has 3): 'Body' deforms with its own "
+         "bones"},
+        {3, "Skeleton", -1,
+         "line 5: UseBonesFrom Skeleton of object 'Body' names no object (the scene has 3): 'Body' deforms with its "
+         "own bones"},
+        {5, "10000002", 3, nullptr},
+        {8, "10000002", 3, nullptr},
+        {5, "3", -1,
+         "line 5: UseBonesFrom 3 of object 'Body' names no object (no item is 00000003): 'Body' deforms with its own "
+         "bones"},
+        {5, "10000007", -1,
+         "line 5: UseBonesFrom 10000007 of object 'Body' names no object (no item is 10000007): 'Body' deforms with "
+         "its own bones"},
+        {5, "20000000", -1,
+         "line 5: UseBonesFrom 20000000 of object 'Body' names no object (20000000 is light 'Light'): 'Body' deforms "
+         "with its own bones"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(std::to_string(row.version) + ": UseBonesFrom " + row.value);
+        bool ids = row.version >= 4;
+        std::string text = "LWSC\n" + std::to_string(row.version) + "\n\nLoadObjectLayer 1 " +
+                           (ids ? "10000000 " : "") + "Body.lwo\nUseBonesFrom " + row.value + "\nLoadObjectLayer 1 " +
+                           (ids ? "10000001 " : "") + "Prop.lwo\nAddLight" + (ids ? " 20000000" : "") +
+                           "\nLightName Light\nAddNullObject " + (ids ? "10000002 " : "") + "Skeleton\nAddBone" +
+                           (ids ? " 40000002" : "") + "\nBoneName Hips\nBoneActive 1\n";
+        LwsScene scene = read(text);
+        ASSERT_EQ(scene.items.size(), 5u);
+        EXPECT_EQ(scene.items[0].bonesFromLine, 4);
+        EXPECT_EQ(scene.items[0].bonesFrom, row.bonesFrom);
+        EXPECT_EQ(scene.items[1].bonesFrom, -1);
+        EXPECT_EQ(scene.items[1].bonesFromLine, -1);
+        EXPECT_EQ(scene.notes, row.note != nullptr ? Lines{row.note} : Lines{});
+        // The line is read, not written: the scene comes back byte for byte.
+        EXPECT_EQ(noChangeWrite(scene), text);
+    }
+}
+
 struct BadScene {
     const char *name;
     std::string text;

@@ -1,7 +1,9 @@
 // The rig check: each bone's weight-map name against the WGHT maps of the
 // layer its object's scene loads, on the hand-written fixture with the
-// hierarchy object and on small scenes and object files written here; and
-// the guard that judges what a weight-map run did to the bones it changed.
+// hierarchy object and on small scenes and object files written here; bones
+// borrowed with UseBonesFrom against every mesh they deform (the borrowed-rig
+// fixtures); and the guard that judges what a weight-map run did to the bones
+// it changed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -185,6 +187,124 @@ TEST(RigCheck, TheGuardListsTheBonesARunPointedAtAMissingMapAndThoseItCouldNotJu
     guard = guardWeightMaps(check, scene, after, afterOnly);
     EXPECT_FALSE(guard.breaks());
     EXPECT_TRUE(guard.unchecked.empty());
+}
+
+// The borrowed-rig fixtures: the meshes borrow the bones of the third object
+// (a null in version 3, a bone layer without weight maps in version 5), so a
+// bone is judged against every mesh it deforms. Their object files are
+// written into a content folder of this run's own.
+struct BorrowedRig {
+    fs::path content = fs::path(testing::TempDir()) / ("marrowlink-borrowed-" + std::to_string(std::random_device{}()));
+
+    explicit BorrowedRig(bool hips = true, bool head = true) {
+        for (const ObjectFile &file : borrowedRigObjects(hips, head)) {
+            fs::create_directories((content / file.path).parent_path());
+            std::ofstream(content / file.path, std::ios::binary) << file.bytes;
+        }
+    }
+    ~BorrowedRig() { fs::remove_all(content); }
+    RigCheck check(const std::string &fixtureName, LwsScene &scene) const {
+        std::string path = std::string(MARROWLINK_FIXTURES_DIR) + "/" + fixtureName;
+        scene = load(path);
+        return checkRig(scene, path, content.string());
+    }
+};
+
+std::string objectNames(const RigCheck &check, const std::vector<int> &objects) {
+    std::string names;
+    for (int object : objects)
+        names += (names.empty() ? "" : ",") + check.objects[static_cast<std::size_t>(object)].name;
+    return names;
+}
+
+// "Object/Bone map state", the meshes that lack a missing map, problems marked with !.
+std::vector<std::string> borrowedStates(const RigCheck &check) {
+    std::vector<std::string> rows;
+    for (std::string row : boneStates(check)) {
+        for (const RigObject &object : check.objects)
+            for (const RigBone &bone : object.bones)
+                if (row.rfind(bone.path + " ", 0) == 0 && !bone.without.empty())
+                    row += " without " + objectNames(check, bone.without);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(RigCheck, BorrowedBonesAreJudgedAgainstEveryMeshTheyDeform) {
+    const std::vector<std::string> clean = {
+        "Lantern/Grip Handle found",  "Skeleton/Hips Hips found", "Skeleton/Spine Spine found",
+        "Skeleton/Arm_L Arm_L found", "Skeleton/Head - none",     "Skeleton/Tail - none",
+    };
+    std::vector<std::string> noHips = clean;
+    noHips[1] = "Skeleton/Hips Hips missing deforms nothing ! without Body,Arms,Head";
+    std::vector<std::string> noHipsLayer = noHips;
+    noHipsLayer[1] = "Skeleton/Hips Hips missing deforms nothing ! without Body,Skeleton,Arms,Head";
+    struct Case {
+        const char *fixture;
+        bool hips, head;
+        std::vector<std::string> states;
+        int problems;
+        const char *skeletonMeshes;
+    };
+    const Case cases[] = {
+        {"borrowed_rig.lws", true, true, clean, 0, "Body,Arms,Head"},
+        {"borrowed_rig_v5.lws", true, true, clean, 0, "Body,Skeleton,Arms,Head"},
+        {"borrowed_rig.lws", false, true, noHips, 1, "Body,Arms,Head"},
+        {"borrowed_rig_v5.lws", false, true, noHipsLayer, 1, "Body,Skeleton,Arms,Head"},
+        // The head's file is not there: the maps the borrowed bones name cannot be checked in it.
+        {"borrowed_rig.lws", true, false, clean, 1, "Body,Arms,Head"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(std::string(row.fixture) + (row.hips ? "" : ", no Hips map") + (row.head ? "" : ", no head"));
+        BorrowedRig rig(row.hips, row.head);
+        LwsScene scene;
+        RigCheck check = rig.check(row.fixture, scene);
+        ASSERT_EQ(check.objects.size(), 5u);
+        EXPECT_EQ(borrowedStates(check), row.states);
+        EXPECT_EQ(check.problems(), row.problems);
+        const RigObject &body = check.objects[0], &skeleton = check.objects[2], &head = check.objects[4];
+        EXPECT_EQ(objectNames(check, skeleton.meshes), row.skeletonMeshes);
+        EXPECT_EQ(objectNames(check, skeleton.borrowers), "Body,Arms,Head");
+        EXPECT_EQ(body.bonesFrom, 2);
+        EXPECT_EQ(check.objects[1].bonesFrom, -1);
+        EXPECT_EQ(head.problem(), !row.head);
+        // Maps the borrowed bones name are named; the head's own are not.
+        std::vector<std::string> unnamed;
+        for (const RigObject &object : check.objects)
+            for (const RigMap &map : object.weightMaps)
+                if (!map.named)
+                    unnamed.push_back(object.name + "/" + map.name);
+        EXPECT_EQ(unnamed, row.head ? (std::vector<std::string>{"Head/Head", "Head/Jaw"}) : std::vector<std::string>{});
+    }
+}
+
+TEST(RigCheck, TheGuardJudgesABorrowedBoneAgainstEveryMeshItDeforms) {
+    for (const char *fixtureName : {"borrowed_rig.lws", "borrowed_rig_v5.lws"}) {
+        SCOPED_TRACE(fixtureName);
+        BorrowedRig rig;
+        LwsScene scene;
+        RigCheck check = rig.check(fixtureName, scene);
+        std::vector<std::string> after(scene.items.size());
+        std::vector<bool> afterOnly(scene.items.size(), false);
+        for (std::size_t i = 0; i < scene.items.size(); ++i)
+            after[i] = scene.items[i].weightMapName;
+        auto set = [&](const char *bone, const char *map) {
+            for (std::size_t i = 0; i < scene.items.size(); ++i)
+                if (scene.pathOf(static_cast<int>(i)) == bone)
+                    after[i] = map;
+        };
+        set("Skeleton/Head", "Head");  // in the head
+        set("Skeleton/Hips", "Jaw");   // in the head only
+        RigMapGuard guard = guardWeightMaps(check, scene, after, afterOnly);
+        EXPECT_FALSE(guard.breaks());
+        EXPECT_TRUE(guard.unchecked.empty());
+        set("Skeleton/Tail", "Tail");  // in no mesh
+        guard = guardWeightMaps(check, scene, after, afterOnly);
+        ASSERT_EQ(guard.nowMissing.size(), 1u);
+        EXPECT_EQ(guard.nowMissing[0].path, "Skeleton/Tail");
+        EXPECT_EQ(objectNames(check, guard.nowMissing[0].without),
+                  std::string(fixtureName) == "borrowed_rig.lws" ? "Body,Arms,Head" : "Body,Skeleton,Arms,Head");
+    }
 }
 
 }  // namespace

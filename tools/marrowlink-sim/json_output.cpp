@@ -220,6 +220,10 @@ void printListJson(std::FILE *out, const World *world, const LoadedModule *modul
                                {"weightMap", text(item.weightMapName, names)},
                                {"weightMapOnly", (item.flags & boneFlagWeightMapOnly) != 0},
                                {"normalization", (item.flags & boneFlagNormalization) != 0}};
+            int lender = i < world->bonesFrom.size() ? world->bonesFrom[i] : -1;
+            if (lender >= 0)  // UseBonesFrom: the object deforms with these bones
+                row["usesBonesOf"] = {{"path", text(host.pathOf(lender), names)},
+                                      {"id", itemNumberText(world->numbers[static_cast<std::size_t>(lender)])}};
             items.push_back(row);
         }
         document["items"] = items;

@@ -38,16 +38,44 @@ const char *stateWord(RigMapState state) {
 
 std::string mapText(const std::string &name) { return name.empty() ? "(none)" : name; }
 
-// What is wrong with a bone, in a few words; empty when nothing is.
-std::string boneProblem(const RigObject &object, const RigBone &bone) {
+// The names of objects of the check, "A, B, C".
+std::vector<std::string> objectNames(const RigCheck &check, const std::vector<int> &objects) {
+    std::vector<std::string> names;
+    for (int index : objects)
+        names.push_back(check.objects[static_cast<std::size_t>(index)].name);
+    return names;
+}
+
+// What is wrong with a bone, in a few words; empty when nothing is. On a rig
+// whose bones deform other objects' meshes it says which meshes lack the map.
+std::string boneProblem(const RigCheck &check, const RigObject &object, const RigBone &bone) {
     if (bone.state == rigMapUnchecked)
-        return object.hasFile ? "not checked: the object's mesh was not read" : "";
+        return object.meshes.empty() ? ""
+               : object.borrowing()  ? "not checked: no mesh it deforms was read"
+                                     : "not checked: the object's mesh was not read";
+    std::string from = object.borrowing() ? " from " + joined(objectNames(check, bone.without)) : "";
     if (bone.deformsNothing())
-        return bone.active ? "deforms nothing: weight map only, and its map is missing"
-                           : "inactive; would deform nothing: weight map only, and its map is missing";
+        return (bone.active ? "deforms nothing: weight map only, and its map is missing"
+                            : "inactive; would deform nothing: weight map only, and its map is missing") +
+               from;
     if (bone.problem())
-        return "map missing: deforms by distance instead";
+        return "map missing" + from + ": deforms by distance instead";
     return "";
+}
+
+// The scene's notes on UseBonesFrom lines that name no object: they change
+// which bones deform which mesh.
+std::vector<std::string> borrowingNotes(const LwsScene &scene) {
+    std::vector<std::string> notes;
+    for (const LwsItem &item : scene.items) {
+        if (item.type != itemObject || item.bonesFromLine < 0 || item.bonesFrom >= 0)
+            continue;
+        std::string prefix = "line " + std::to_string(item.bonesFromLine + 1) + ": UseBonesFrom ";
+        for (const std::string &note : scene.notes)
+            if (note.rfind(prefix, 0) == 0)
+                notes.push_back(note);
+    }
+    return notes;
 }
 
 // Where the object's mesh stands: the file read, or why it is not known.
@@ -111,10 +139,12 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
                      ? "looked for beside the scene, then in its parent folder"
                      : terminalText("looked for in the content directory " + check.contentDir).c_str(),
                  found, withFiles);
+    for (const std::string &note : borrowingNotes(scene))
+        std::fprintf(out, "Note        %s\n", terminalText(note).c_str());
 
     std::vector<const RigObject *> withoutBones;
     for (const RigObject *object : ordered(check)) {
-        if (object->bones.empty()) {
+        if (object->bones.empty() && object->bonesFrom < 0) {
             if (object->hasFile)
                 withoutBones.push_back(object);
             continue;
@@ -133,6 +163,21 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
         }
         for (const std::string &note : object->notes)
             std::fprintf(out, "  note         %s\n", terminalText(note).c_str());
+        if (!object->borrowers.empty())
+            std::fprintf(out, "  used by      %s: they deform with its bones (UseBonesFrom)\n",
+                         terminalText(joined(objectNames(check, object->borrowers))).c_str());
+        if (object->bonesFrom >= 0) {
+            // Its bones are another object's: judged, and listed, there.
+            const RigObject &lender = check.objects[static_cast<std::size_t>(object->bonesFrom)];
+            std::fprintf(out, "  bones        uses the bones of '%s' (%s, judged there)\n",
+                         terminalText(lender.name).c_str(), plural(lender.bones.size(), "bone", "bones").c_str());
+            if (object->meshRead()) {
+                std::vector<std::string> unnamed = unnamedMaps(*object);
+                std::fprintf(out, "  maps no bone names: %s\n",
+                             unnamed.empty() ? "(none)" : terminalText(joined(unnamed)).c_str());
+            }
+            continue;
+        }
         std::vector<std::vector<std::string>> rows = {{"bone", "weight map", "in the mesh", "map only", "problem"}};
         std::vector<const RigBone *> sorted;
         for (const RigBone &bone : object->bones)
@@ -145,7 +190,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
                                  : bone->state == rigMapNone    ? "-"
                                                                 : "not checked";
             rows.push_back({bone->path, mapText(bone->weightMap), inMesh, bone->weightMapOnly ? "on" : "off",
-                            boneProblem(*object, *bone)});
+                            boneProblem(check, *object, *bone)});
         }
         std::fprintf(out, "\n");
         printTable(out, rows);
@@ -205,7 +250,7 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
         if (!object->hasFile && object->bones.empty())
             continue;  // a null without bones: nothing to judge
         Json bones = Json::array();
-        for (const RigBone &bone : object->bones)
+        for (const RigBone &bone : object->bones) {
             bones.push_back({{"bone", text(bone.path)},
                              {"id", itemNumberText(scene.items[static_cast<std::size_t>(bone.item)].number)},
                              {"weightMap", bone.weightMap.empty() ? Json(nullptr) : text(bone.weightMap)},
@@ -214,6 +259,9 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
                              {"inMesh", stateWord(bone.state)},
                              {"deformsNothing", bone.deformsNothing()},
                              {"problem", bone.problem()}});
+            if (object->borrowing())
+                bones.back()["meshesWithout"] = texts(objectNames(check, bone.without));
+        }
         Json maps = Json::array();
         for (const RigMap &map : object->weightMaps)
             maps.push_back({{"name", text(map.name)}, {"points", map.points}, {"namedByABone", map.named}});
@@ -240,14 +288,25 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
             entry["mapsNoBoneNames"] = texts(unnamedMaps(*object));
             entry["notes"] = texts(object->notes);
         }
+        if (object->bonesFrom >= 0) {
+            const RigObject &lender = check.objects[static_cast<std::size_t>(object->bonesFrom)];
+            entry["usesBonesOf"] = {{"object", text(lender.name)},
+                                    {"id", itemNumberText(scene.items[static_cast<std::size_t>(lender.item)].number)}};
+        }
+        if (!object->borrowers.empty())
+            entry["usedBy"] = texts(objectNames(check, object->borrowers));
         entry["bones"] = bones;
         objects.push_back(entry);
     }
-    return {{"scene", text(check.scenePath)},
-            {"version", scene.version},
-            {"contentDir", check.contentDir.empty() ? Json(nullptr) : text(check.contentDir)},
-            {"problems", check.problems()},
-            {"objects", objects}};
+    Json document = {{"scene", text(check.scenePath)},
+                     {"version", scene.version},
+                     {"contentDir", check.contentDir.empty() ? Json(nullptr) : text(check.contentDir)}};
+    std::vector<std::string> notes = borrowingNotes(scene);
+    if (!notes.empty())
+        document["notes"] = texts(notes);
+    document["problems"] = check.problems();
+    document["objects"] = objects;
+    return document;
 }
 
 std::string mapGuardRefusal(const RigMapGuard &guard) {
@@ -267,12 +326,21 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
     if (guard.nowMissing.empty() && guard.unchecked.empty())
         std::fprintf(out, "  every weight-map name this run changed names a map its mesh has\n");
     if (!guard.nowMissing.empty()) {
+        // On a rig whose bones deform other objects' meshes: which meshes lack the map.
+        bool borrowing = std::any_of(guard.nowMissing.begin(), guard.nowMissing.end(), [&](const RigMapChange &change) {
+            return check.objects[static_cast<std::size_t>(change.object)].borrowing();
+        });
         std::vector<std::vector<std::string>> rows = {
             {"bone now naming a missing map", "before", "after", "lost a map the mesh has", "so it deforms"}};
-        for (const RigMapChange &change : guard.nowMissing)
+        if (borrowing)
+            rows[0].push_back("meshes without the map");
+        for (const RigMapChange &change : guard.nowMissing) {
             rows.push_back({change.path, mapText(change.before), change.after,
                             change.beforeState == rigMapFound ? "yes" : "no",
                             change.weightMapOnly ? "nothing (weight map only)" : "by distance"});
+            if (borrowing)
+                rows.back().push_back(joined(objectNames(check, change.without)));
+        }
         printTable(out, rows);
     }
     for (int index : guard.uncheckedObjects) {
@@ -298,12 +366,15 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
 
 Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused, bool allowed) {
     Json missing = Json::array();
-    for (const RigMapChange &change : guard.nowMissing)
+    for (const RigMapChange &change : guard.nowMissing) {
         missing.push_back({{"bone", text(change.path)},
                            {"before", change.before.empty() ? Json(nullptr) : text(change.before)},
                            {"after", text(change.after)},
                            {"lostAnExistingMap", change.beforeState == rigMapFound},
                            {"weightMapOnly", change.weightMapOnly}});
+        if (check.objects[static_cast<std::size_t>(change.object)].borrowing())
+            missing.back()["meshesWithout"] = texts(objectNames(check, change.without));
+    }
     Json unchecked = Json::array();
     for (int index : guard.uncheckedObjects) {
         const RigObject &object = check.objects[static_cast<std::size_t>(index)];

@@ -277,6 +277,15 @@ std::string boneFlagsText(const SimItem &item, NameEncoding encoding) {
            (item.weightMapName.empty() ? "" : ", map " + shownText(item.weightMapName, encoding));
 }
 
+std::string itemFlagsText(const World &world, int index) {
+    int lender = static_cast<std::size_t>(index) < world.bonesFrom.size()
+                     ? world.bonesFrom[static_cast<std::size_t>(index)]
+                     : -1;
+    if (lender >= 0)
+        return "uses the bones of '" + shownText(world.host.pathOf(lender), world.encoding) + "'";
+    return boneFlagsText(world.host.items[static_cast<std::size_t>(index)], world.encoding);
+}
+
 void listItems(std::FILE *out, const World &world) {
     const SimHost &host = world.host;
     auto name = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
@@ -285,7 +294,8 @@ void listItems(std::FILE *out, const World &world) {
         const SimItem &item = host.items[i];
         rows.push_back({"id:" + itemNumberText(world.numbers[i]), runtimeIdText(host, static_cast<int>(i)),
                         typeWord(item.type), name(host.pathOf(static_cast<int>(i))),
-                        item.parent >= 0 ? name(host.pathOf(item.parent)) : "-", boneFlagsText(item, world.encoding)});
+                        item.parent >= 0 ? name(host.pathOf(item.parent)) : "-",
+                        itemFlagsText(world, static_cast<int>(i))});
     }
     printTable(out, rows);
     std::vector<std::string> selected;

@@ -22,6 +22,9 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
 // "active, map only, normalize, map NAME" for a bone, its map's name as the
 // text report shows names; "" for any other item.
 std::string boneFlagsText(const SimItem &item, NameEncoding encoding);
+// The bone flags of a bone; for an object that deforms with another's bones
+// (UseBonesFrom), "uses the bones of 'Skeleton'"; "" otherwise.
+std::string itemFlagsText(const World &world, int index);
 std::string plural(int count, const char *word);
 // The module's server table as the tool read it.
 void printServers(std::FILE *out, const LoadedModule &module);

@@ -40,7 +40,7 @@ void listTree(std::FILE *out, const World &world) {
             cell += "(depth " + std::to_string(visit.depth) + ") ";
         rows.push_back({cell + shownText(item.name, world.encoding), typeWord(item.type),
                         itemNumberText(world.numbers[static_cast<std::size_t>(visit.item)]),
-                        boneFlagsText(item, world.encoding)});
+                        itemFlagsText(world, visit.item)});
         const std::vector<int> &below = children[static_cast<std::size_t>(visit.item)];
         for (auto child = below.rbegin(); child != below.rend(); ++child)
             stack.push_back({*child, visit.depth + 1});

@@ -121,9 +121,13 @@ void fromSceneFile(World &world) {
     world.numbers.assign(host.items.size(), 0);
     world.poseExact.assign(host.items.size(), true);
     world.rotationExact.assign(host.items.size(), true);
+    world.bonesFrom.assign(host.items.size(), -1);
     for (std::size_t i = 0; i < world.ids.size(); ++i) {
         auto index = static_cast<std::size_t>(host.indexOf(world.ids[i]));
         world.numbers[index] = world.scene.items[i].number;
+        int lender = world.scene.items[i].bonesFrom;
+        if (lender >= 0)
+            world.bonesFrom[index] = host.indexOf(world.ids[static_cast<std::size_t>(lender)]);
         world.poseExact[index] = poseIsExact(world.scene, world.scene.items[i], true, true, nullptr);
         world.rotationExact[index] = poseIsExact(world.scene, world.scene.items[i], false, true, nullptr);
     }
@@ -136,6 +140,7 @@ void fromSampleRig(World &world) {
     world.numbers.assign(host.items.size(), 0);
     world.poseExact.assign(host.items.size(), true);
     world.rotationExact.assign(host.items.size(), true);
+    world.bonesFrom.assign(host.items.size(), -1);
     for (std::size_t i = 0; i < host.items.size(); ++i) {
         const SimItem &item = host.items[i];
         auto order = static_cast<std::uint32_t>(item.orderIndex);
