@@ -63,7 +63,7 @@ TEST(MarrowlinkSim, CheckJudgesEveryBoneOfTheFixtureAgainstTheHierarchyObject) {
                                                 "hierarchy/Arm missing deforms nothing", "hierarchy/Tail none"}));
     const nlohmann::json &lantern = scene["objects"][1];
     EXPECT_EQ(lantern["file"], nullptr);
-    EXPECT_EQ(lantern["tried"].size(), 2u);
+    EXPECT_GT(lantern["tried"].size(), 2u);  // beside the scene and in every folder above it
     EXPECT_EQ(lantern["bones"][0]["inMesh"], "unchecked");
 }
 
@@ -124,6 +124,58 @@ TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
           std::string("Problems    3: 1 bone names a map its mesh does not have; 1 object loads a layer its file "
                       "does not have; 1 object whose bones name maps could not be read\n")})
         EXPECT_TRUE(has(run.out, part)) << part << "\n---\n" << run.out;
+}
+
+// A content directory as LightWave lays one out: the scene two folders below
+// it, in Scenes/Characters; one object file there, one loaded for two layers
+// and missing.
+struct CharacterContent {
+    TempDir dir;
+    std::string content = dir / "content";
+    std::string scene = dir / "content/Scenes/Characters/x.lws";
+    CharacterContent() {
+        using namespace lwo;
+        fs::create_directories(dir.path / "content/Scenes/Characters");
+        fs::create_directories(dir.path / "content/Objects");
+        writeFile(dir / "content/Objects/Hero.lwo",
+                  form("LWO2", layr(0, "Hero") + pnts(2) + weights("Spine", {{0}, {1}})));
+        writeFile(scene,
+                  "LWSC\n3\n\nLoadObjectLayer 1 Objects/Hero.lwo\nAddBone\nBoneName Spine\n"
+                  "BoneWeightMapName Spine\nLoadObjectLayer 2 Objects/Cape.lwo\nAddBone\nBoneName Hem\n"
+                  "BoneWeightMapName Hem\nLoadObjectLayer 3 Objects/Cape.lwo\nAddBone\nBoneName Clasp\n"
+                  "BoneWeightMapName Clasp\n");
+    }
+};
+
+std::size_t occurrences(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(MarrowlinkSim, CheckFindsObjectsInTheContentDirectoryAboveTheSceneAndSaysWhichFolderServed) {
+    CharacterContent rig;
+    ToolRun run = tool({"check", rig.scene});
+    EXPECT_EQ(run.status, 8) << run.err;  // the cape's bones name maps nobody can check
+    EXPECT_TRUE(has(run.out,
+                    "Objects     looked for beside the scene, then in each folder above it; 1 of 3 read\n"
+                    "Content     " +
+                        rig.content + " (1 object file)\n"))
+        << run.out;
+    EXPECT_TRUE(has(run.out, "  Hero/Spine  Spine       yes          off\n")) << run.out;
+    // The missing file is said once, with every path tried; its other layer points back.
+    EXPECT_EQ(occurrences(run.out, "object file 'Objects/Cape.lwo' not found; tried "), 1u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "object file 'Objects/Cape.lwo' not found (as for "), 1u) << run.out;
+
+    nlohmann::json json = parseJson(tool({"check", rig.scene, "--json"}).out);
+    const nlohmann::json &objects = json["scenes"][0]["objects"];
+    ASSERT_EQ(objects.size(), 3u);
+    const nlohmann::json &hero = objects[2];  // problems first
+    EXPECT_EQ(hero["file"], rig.dir / "content/Objects/Hero.lwo");
+    EXPECT_EQ(hero["contentDir"], rig.content);
+    EXPECT_EQ(objects[0]["contentDir"], nullptr);
+    EXPECT_EQ(json["scenes"][0]["contentDir"], nullptr);  // none given
 }
 
 TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) {

@@ -123,10 +123,13 @@ Batch (offline) use:
 
 Object files (check, and weightmap on a scene file):
   --content DIR        LightWave's content directory: the scene's object paths are
-                       relative to it. Without it they are looked for beside the
-                       scene, then in its parent folder. A C:path is tried by its
+                       looked for there first. Then (and without it) beside the
+                       scene and in each folder above it, nearest first, so a scene
+                       in Scenes/Characters finds Objects/Hero.lwo two folders up;
+                       check says which folder served. A C:path is tried by its
                        tails under the same folders; \ and / both separate folders.
-                       An object file not found is reported with every path tried.
+                       An object file not found is reported once, with every path
+                       tried.
 
 Other:
   --module PATH        load another build of the module

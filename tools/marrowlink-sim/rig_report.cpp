@@ -61,6 +61,42 @@ std::string fileText(const RigObject &object) {
     return object.search.found + " (" + object.form + ")";
 }
 
+// The folders the object files were found under, each with how many files it served.
+std::string contentText(const RigCheck &check) {
+    std::vector<std::string> folders, files;
+    std::vector<std::size_t> counts;
+    for (const RigObject &object : check.objects) {
+        const ObjectFileSearch &search = object.search;
+        if (search.found.empty() || std::find(files.begin(), files.end(), search.found) != files.end())
+            continue;
+        files.push_back(search.found);
+        std::string folder = search.contentDir.empty() ? "(as the scene names them)" : search.contentDir;
+        auto at = std::find(folders.begin(), folders.end(), folder);
+        if (at == folders.end()) {
+            folders.push_back(folder);
+            counts.push_back(1);
+        } else {
+            ++counts[static_cast<std::size_t>(at - folders.begin())];
+        }
+    }
+    std::vector<std::string> parts;
+    for (std::size_t k = 0; k < folders.size(); ++k)
+        parts.push_back(folders[k] + " (" + plural(counts[k], "object file", "object files") + ")");
+    return parts.empty() ? "(none: no object file was found)" : joined(parts, "; ");
+}
+
+// fileText, but a file already said to be missing (another layer of it) only
+// points back: the paths tried are said once.
+std::string fileTextOnce(const RigObject &object, std::vector<const RigObject *> &said) {
+    if (!object.hasFile || !object.search.found.empty())
+        return fileText(object);
+    for (const RigObject *earlier : said)
+        if (earlier->reference.path == object.reference.path)
+            return "object file '" + object.reference.path + "' not found (as for " + earlier->name + ")";
+    said.push_back(&object);
+    return fileText(object);
+}
+
 std::string layerText(const RigObject &object) {
     if (!object.meshRead())
         return "";
@@ -107,12 +143,14 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
     std::fprintf(out, "Scene       %s: LWSC %d, %s, %s\n", terminalText(check.scenePath).c_str(), scene.version,
                  plural(withFiles, "object file", "object files").c_str(), plural(bones, "bone", "bones").c_str());
     std::fprintf(out, "Objects     %s; %zu of %zu read\n",
-                 check.contentDir.empty()
-                     ? "looked for beside the scene, then in its parent folder"
-                     : terminalText("looked for in the content directory " + check.contentDir).c_str(),
+                 check.contentDir.empty() ? "looked for beside the scene, then in each folder above it"
+                                          : terminalText("looked for in the content directory " + check.contentDir +
+                                                         ", then beside the scene and in each folder above it")
+                                                .c_str(),
                  found, withFiles);
+    std::fprintf(out, "Content     %s\n", terminalText(contentText(check)).c_str());
 
-    std::vector<const RigObject *> withoutBones;
+    std::vector<const RigObject *> withoutBones, saidMissing;
     for (const RigObject *object : ordered(check)) {
         if (object->bones.empty()) {
             if (object->hasFile)
@@ -123,7 +161,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
                      object->reference.sceneLayer,
                      object->hasFile ? terminalText(object->reference.path).c_str() : "(no file)",
                      object->reference.layerAssumed ? " (LoadObject: layer 1 assumed)" : "");
-        std::fprintf(out, "  file         %s\n", terminalText(fileText(*object)).c_str());
+        std::fprintf(out, "  file         %s\n", terminalText(fileTextOnce(*object, saidMissing)).c_str());
         if (object->meshRead()) {
             std::fprintf(out, "  layer        %s\n", terminalText(layerText(*object)).c_str());
             std::vector<std::string> maps;
@@ -170,7 +208,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
             rows.push_back({object->name, std::to_string(object->reference.sceneLayer), file,
                             object->meshRead() ? (maps.empty() ? "(none)" : joined(maps)) : "-"});
             if (!object->meshRead())
-                unread.push_back(object->name + ": " + fileText(*object));
+                unread.push_back(object->name + ": " + fileTextOnce(*object, saidMissing));
         }
         printTable(out, rows);
         for (const std::string &line : unread)
@@ -224,6 +262,7 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
             entry["path"] = text(object->reference.path);
             entry["sceneLayer"] = object->reference.sceneLayer;
             entry["file"] = object->search.found.empty() ? Json(nullptr) : text(object->search.found);
+            entry["contentDir"] = object->search.contentDir.empty() ? Json(nullptr) : text(object->search.contentDir);
             entry["tried"] = texts(object->search.tried);
             entry["readError"] = object->readError.empty() ? Json(nullptr) : text(object->readError);
         } else {
@@ -275,6 +314,7 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
                             change.weightMapOnly ? "nothing (weight map only)" : "by distance"});
         printTable(out, rows);
     }
+    std::vector<const RigObject *> missing;
     for (int index : guard.uncheckedObjects) {
         const RigObject &object = check.objects[static_cast<std::size_t>(index)];
         std::vector<std::string> bones;
@@ -282,7 +322,7 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
             if (change.object == index)
                 bones.push_back(change.path);
         std::fprintf(out, "  not checked: %s; %s\n", terminalText(joined(bones)).c_str(),
-                     terminalText(fileText(object)).c_str());
+                     terminalText(fileTextOnce(object, missing)).c_str());
     }
     if (refused)
         std::fprintf(out, "Refused     %s at weight maps their meshes do not have; nothing was written\n",
