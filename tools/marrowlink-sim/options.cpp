@@ -52,7 +52,10 @@ per scene. --write and the pictures take one scene.
 Selection (what is selected when the command starts):
   -s, --select NAME    select an item; repeat for several, first selected first.
                        NAME is an item's name, "Object/Bone" for a bone whose
-                       name repeats, id:NNNNNNNN (the item's number in the
+                       name repeats, "object:2" for layer 2 of a file the scene
+                       loads several layers of (the object's plain name and
+                       "object/Bone" still do where they name one item),
+                       id:NNNNNNNN (the item's number in the
                        scene file, as --list and JSON show it) or the run-time
                        ID the report's command lines name the item by
   --all-objects        select every object, in scene order

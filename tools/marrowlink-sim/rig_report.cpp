@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "json_output.h"
+#include "sim/object_names.h"
 #include "sim/sim_text.h"
 #include "sim_tool.h"
 #include "spelling.h"
@@ -375,6 +376,7 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
                 reports.push_back({{"scene", text(scenes[k])}, {"error", text(error)}});
             continue;
         }
+        qualifyLayerNames(scene);
         RigCheck check = checkRig(scene, scenes[k], contentDir);
         problems += check.problems();
         if (json) {

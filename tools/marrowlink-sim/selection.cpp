@@ -66,19 +66,32 @@ struct ItemIndex {
         auto found = map.find(key);
         return found != map.end() ? found->second : none;
     }
+    // An object named after its layer ("rig_mesh:2") is found by its plain
+    // name too, and its bones by "rig_mesh/Bone", where that is the one.
+    const std::string &plainName(std::size_t index) const {
+        static const std::string none;
+        return index < world.plainNames.size() ? world.plainNames[index] : none;
+    }
     const std::vector<int> &named(const std::string &name) {
         const SimHost &host = world.host;
         if (byName.empty())
-            for (std::size_t i = 0; i < host.items.size(); ++i)
+            for (std::size_t i = 0; i < host.items.size(); ++i) {
                 byName[host.items[i].name].push_back(static_cast<int>(i));
+                if (!plainName(i).empty())
+                    byName[plainName(i)].push_back(static_cast<int>(i));
+            }
         return lookUp(byName, std::string_view(name));
     }
     const std::vector<int> &bonesAt(const std::string &path) {
         const SimHost &host = world.host;
         if (byPath.empty())
             for (std::size_t i = 0; i < host.items.size(); ++i)
-                if (host.items[i].type == itemBone)
+                if (host.items[i].type == itemBone) {
                     byPath[host.pathOf(static_cast<int>(i))].push_back(static_cast<int>(i));
+                    auto object = static_cast<std::size_t>(host.items[i].object);
+                    if (!plainName(object).empty())
+                        byPath[plainName(object) + "/" + host.items[i].name].push_back(static_cast<int>(i));
+                }
         return lookUp(byPath, path);
     }
     const std::vector<int> &numbered(std::uint32_t number) {
@@ -140,9 +153,14 @@ bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Fail
         for (std::size_t k = 0; k < matches.size(); ++k)
             text += (k > 0 ? ", '" : "'") + shown(host.pathOf(matches[k])) +
                     "' (id:" + itemNumberText(world.numbers[static_cast<std::size_t>(matches[k])]) + ")";
+        // Objects (or paths) that differ where the plain name was given: layers of one file.
+        bool objects = std::all_of(matches.begin(), matches.end(), [&](int index) {
+            return host.items[static_cast<std::size_t>(index)].type == itemObject;
+        });
         failure = {exitUsage,
-                   text + (pathsDiffer && !byPath ? "; select one by its path Object/Bone or its id:"
-                                                  : "; their paths are the same too: select one by its id:")};
+                   text + (!pathsDiffer        ? "; their paths are the same too: select one by its id:"
+                           : byPath || objects ? "; select one by the name shown (the object's name:layer) or its id:"
+                                               : "; select one by its path Object/Bone or its id:")};
         return false;
     }
     // Not there: offer the names that are close.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sim/object_names.h"
 #include "sim/sample_rig.h"
 #include "sim/sim_text.h"
 
@@ -117,13 +118,18 @@ bool readInput(const std::string &path, std::string &content, InputStamp &stamp,
 void fromSceneFile(World &world) {
     SimHost &host = world.host;
     world.fromFile = true;
+    // Layers of one file told apart by name before the host takes the names.
+    std::vector<std::string> plainNames = qualifyLayerNames(world.scene);
     fillHost(world.scene, host, world.ids);
+    world.plainNames.assign(host.items.size(), std::string());
     world.numbers.assign(host.items.size(), 0);
     world.poseExact.assign(host.items.size(), true);
     world.rotationExact.assign(host.items.size(), true);
     for (std::size_t i = 0; i < world.ids.size(); ++i) {
         auto index = static_cast<std::size_t>(host.indexOf(world.ids[i]));
         world.numbers[index] = world.scene.items[i].number;
+        if (!plainNames.empty())
+            world.plainNames[index] = std::move(plainNames[i]);
         world.poseExact[index] = poseIsExact(world.scene, world.scene.items[i], true, true, nullptr);
         world.rotationExact[index] = poseIsExact(world.scene, world.scene.items[i], false, true, nullptr);
     }
@@ -134,6 +140,7 @@ void fromSampleRig(World &world) {
     SimHost &host = world.host;
     buildSampleRig(host);
     world.numbers.assign(host.items.size(), 0);
+    world.plainNames.assign(host.items.size(), std::string());
     world.poseExact.assign(host.items.size(), true);
     world.rotationExact.assign(host.items.size(), true);
     for (std::size_t i = 0; i < host.items.size(); ++i) {
