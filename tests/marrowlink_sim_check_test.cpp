@@ -258,6 +258,53 @@ TEST(MarrowlinkSim, TheGuardLetsAWriteThroughThatBreaksNothingItCanJudge) {
     EXPECT_EQ(written.items[static_cast<std::size_t>(written.indexOfNumber(0x40000001))].weightMapName, "Grip");
 }
 
+// Every status but 0 says why on standard error, a line a scene, whatever the
+// output; --quiet gives a line a scene and, for several, a line for the run.
+TEST(MarrowlinkSim, CheckSaysWhyItExitsAsItDoesAndSumsUpAScenePerLine) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string quickDraw = scenesDir() + "/assimp/QuickDraw v.2.2.lws", none = dir / "none.lws";
+    const std::string problems = "marrowlink-sim: 2 problems in " + rigFixture +
+                                 ": 1 bone deforms nothing; 1 object whose bones name maps could not be read\n";
+    const std::string fixtureLine = rigFixture +
+                                    ": 2 problems (exit 8): 1 bone deforms nothing; 1 object whose bones name maps "
+                                    "could not be read; 5 bones, 1 of 2 object files read\n";
+    struct Checking {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of standard error
+        std::string out;  // all of standard output; "*": any
+    };
+    const Checking cases[] = {
+        {"a rig with problems", {"check", rigFixture}, 8, problems, "*"},
+        {"as JSON", {"check", rigFixture, "--json"}, 8, problems, "*"},
+        {"no problem: nothing to say", {"check", quickDraw}, 0, "", "*"},
+        {"--quiet, several scenes",
+         {"check", rigFixture, quickDraw, "--quiet"},
+         8,
+         problems,
+         fixtureLine + quickDraw +
+             ": no problems; 0 bones, 11 of 11 object files read\n"
+             "2 scenes: 1 without problems, 1 with problems, 0 not read; exit status 8\n"},
+        {"--quiet, one scene", {"check", rigFixture, "--quiet"}, 8, problems, fixtureLine},
+        {"a scene that cannot be read",
+         {"check", none, "--quiet"},
+         3,
+         "marrowlink-sim: cannot open '" + none + "': No such file or directory\n",
+         none + ": not read (exit 3)\n"},
+    };
+    for (const Checking &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.err, row.err);
+        if (row.out != "*") {
+            EXPECT_EQ(run.out, row.out);
+        }
+    }
+}
+
 TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
     REQUIRE_SCENES();
     TempDir dir;
@@ -266,7 +313,11 @@ TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
         {"check with a write",
          {"check", rigFixture, "--write", dir / "out.lws"},
          2,
-         "check reads scenes and object files only: it takes --content and --json"},
+         "check reads scenes and object files only: it takes --content, --json and --quiet"},
+        {"check with both --quiet and --json",
+         {"check", rigFixture, "--quiet", "--json"},
+         2,
+         "--quiet shortens the text report; --json prints none"},
         {"the guard's option without a write",
          {"weightmap", rigFixture, "--allow-missing-maps"},
          2,

@@ -12,7 +12,7 @@ Layout simulator, and show what it did.
 
 Usage:
   marrowlink-sim COMMAND [SCENE.lws ...] [options]
-  marrowlink-sim check SCENE.lws... [--content DIR] [--json]
+  marrowlink-sim check SCENE.lws... [--content DIR] [--json | --quiet]
                                               every bone against its mesh's weight maps
   marrowlink-sim --list [--tree] [SCENE.lws]  the scene's items, as the simulator holds them
   marrowlink-sim --servers                    the module's server table
@@ -35,7 +35,8 @@ check reads the scenes and the object files they load, and needs no module:
 for every bone, its weight-map name and whether the layer its object loads has
 a weight map (WGHT) of that name; bones with weight-map-only on whose map is
 missing (they deform nothing); the maps no bone names; objects whose file was
-not found. One table per object, objects with problems first.
+not found. One table per object, objects with problems first; --quiet gives
+one line a scene instead. Each scene with a problem says so on standard error.
 
 SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8, of at
 most 1 GiB; "-" reads the scene from standard input. Without one the bundled
@@ -308,8 +309,10 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
             return usage("check needs at least one scene file");
         if (options.inPlace || !options.writePath.empty() || !options.selections.empty() || options.allObjects ||
             options.allowMissingMaps || !options.formOptions.empty() || options.answer >= 0 ||
-            !options.modulePath.empty() || options.quiet || options.strict || options.diff)
-            return usage("check reads scenes and object files only: it takes --content and --json");
+            !options.modulePath.empty() || options.strict || options.diff)
+            return usage("check reads scenes and object files only: it takes --content, --json and --quiet");
+        if (options.quiet && options.json)
+            return usage("--quiet shortens the text report; --json prints none");
         return true;
     }
     // A second command where a scene goes, wherever it stands among the

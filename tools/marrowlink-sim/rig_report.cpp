@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "check_summary.h"
 #include "json_output.h"
 #include "sim/object_names.h"
 #include "sim/sim_text.h"
@@ -216,24 +217,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
             std::fprintf(out, "  %s\n", terminalText(line).c_str());
     }
 
-    std::vector<std::string> counts;
-    std::size_t nothing = 0, missing = 0, layers = 0, unread = 0;
-    for (const RigObject &object : check.objects) {
-        for (const RigBone &bone : object.bones) {
-            nothing += bone.deformsNothing() ? 1u : 0u;
-            missing += bone.problem() && !bone.deformsNothing() ? 1u : 0u;
-        }
-        layers += object.problem() && object.meshRead() ? 1u : 0u;
-        unread += object.problem() && !object.meshRead() ? 1u : 0u;
-    }
-    if (nothing > 0)
-        counts.push_back(plural(nothing, "bone deforms", "bones deform") + " nothing");
-    if (missing > 0)
-        counts.push_back(plural(missing, "bone names a map", "bones name maps") + " its mesh does not have");
-    if (layers > 0)
-        counts.push_back(plural(layers, "object loads a layer", "objects load layers") + " its file does not have");
-    if (unread > 0)
-        counts.push_back(plural(unread, "object", "objects") + " whose bones name maps could not be read");
+    std::vector<std::string> counts = rigProblemCounts(check);
     std::fprintf(out, "\nProblems    %d%s\n", check.problems(),
                  counts.empty() ? "" : (": " + joined(counts, "; ")).c_str());
 }
@@ -361,16 +345,19 @@ Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused,
     return {{"nowMissing", missing}, {"notChecked", unchecked}, {"refused", refused}, {"allowedByOption", allowed}};
 }
 
-int runRigCheck(const std::vector<std::string> &scenes, const std::string &contentDir, bool json, std::FILE *out,
-                std::FILE *err) {
+int runRigCheck(const std::vector<std::string> &scenes, const std::string &contentDir, bool json, bool quiet,
+                std::FILE *out, std::FILE *err) {
     Json reports = Json::array();
-    int problems = 0;
-    bool unreadable = false;
+    int problems = 0, withProblems = 0, unreadScenes = 0;
     for (std::size_t k = 0; k < scenes.size(); ++k) {
         LwsScene scene;
         std::string error;
         if (!loadLwsFile(scenes[k], scene, error)) {
-            unreadable = true;
+            ++unreadScenes;
+            if (quiet)
+                std::fprintf(out, "%s\n",
+                             terminalText(scenes[k] + ": not read (exit " + std::to_string(exitScene) + ")").c_str());
+            std::fflush(out);
             std::fprintf(err, "marrowlink-sim: %s\n", terminalText(error).c_str());
             if (json)
                 reports.push_back({{"scene", text(scenes[k])}, {"error", text(error)}});
@@ -379,15 +366,23 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
         qualifyLayerNames(scene);
         RigCheck check = checkRig(scene, scenes[k], contentDir);
         problems += check.problems();
+        withProblems += check.problems() > 0 ? 1 : 0;
         if (json) {
             reports.push_back(rigCheckJson(scene, check));
+        } else if (quiet) {
+            std::fprintf(out, "%s\n", terminalText(rigCheckSummary(scenes[k], check)).c_str());
         } else {
             if (k > 0)
                 std::fprintf(out, "\n");
             printRigCheck(out, scene, check);
         }
+        // The reason for the exit status after the report, a line a scene.
+        if (check.problems() > 0) {
+            std::fflush(out);
+            std::fprintf(err, "marrowlink-sim: %s\n", terminalText(rigProblemsLine(scenes[k], check)).c_str());
+        }
     }
-    int status = unreadable ? exitScene : problems > 0 ? exitProblems : exitDone;
+    int status = unreadScenes > 0 ? exitScene : problems > 0 ? exitProblems : exitDone;
     if (json)
         std::fputs((Json{{"schemaVersion", jsonSchemaVersion},
                          {"scenes", reports},
@@ -397,5 +392,9 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
                     "\n")
                        .c_str(),
                    out);
+    else if (quiet && scenes.size() > 1)
+        std::fprintf(out, "%zu scenes: %zu without problems, %d with problems, %d not read; exit status %d\n",
+                     scenes.size(), scenes.size() - static_cast<std::size_t>(withProblems + unreadScenes), withProblems,
+                     unreadScenes, status);
     return status;
 }

@@ -174,7 +174,7 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     if (options.version)
         return printVersions(out, err, options);
     if (options.command == "check")
-        return runRigCheck(options.checkScenes, options.contentDir, options.json, out, err);
+        return runRigCheck(options.checkScenes, options.contentDir, options.json, options.quiet, out, err);
     if (options.listItems || options.listServers)
         return listing(out, err, options);
 
