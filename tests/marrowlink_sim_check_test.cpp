@@ -266,9 +266,11 @@ TEST(MarrowlinkSim, CheckSaysWhyItExitsAsItDoesAndSumsUpAScenePerLine) {
     const std::string quickDraw = scenesDir() + "/assimp/QuickDraw v.2.2.lws", none = dir / "none.lws";
     const std::string problems = "marrowlink-sim: 2 problems in " + rigFixture +
                                  ": 1 bone deforms nothing; 1 object whose bones name maps could not be read\n";
-    const std::string fixtureLine = rigFixture +
-                                    ": 2 problems (exit 8): 1 bone deforms nothing; 1 object whose bones name maps "
-                                    "could not be read; 5 bones, 1 of 2 object files read\n";
+    const std::string fixtureLine =
+        rigFixture +
+        ": 2 problems (exit 8): 1 bone deforms nothing; 1 object whose bones name maps "
+        "could not be read; 5 bones, 1 of 2 object files read; maps not checked: 1 bone, object file "
+        "not found\n";
     struct Checking {
         const char *name;
         std::vector<std::string> args;
@@ -286,7 +288,8 @@ TEST(MarrowlinkSim, CheckSaysWhyItExitsAsItDoesAndSumsUpAScenePerLine) {
          problems,
          fixtureLine + quickDraw +
              ": no problems; 0 bones, 11 of 11 object files read\n"
-             "2 scenes: 1 without problems, 1 with problems, 0 not read; exit status 8\n"},
+             "2 scenes: 1 without problems, 1 with problems, 0 not read; maps not checked: 1 bone in 1 scene; "
+             "exit status 8\n"},
         {"--quiet, one scene", {"check", rigFixture, "--quiet"}, 8, problems, fixtureLine},
         {"a scene that cannot be read",
          {"check", none, "--quiet"},
@@ -302,6 +305,40 @@ TEST(MarrowlinkSim, CheckSaysWhyItExitsAsItDoesAndSumsUpAScenePerLine) {
         if (row.out != "*") {
             EXPECT_EQ(run.out, row.out);
         }
+    }
+}
+
+// The summaries of a weightmap run say which of the maps it changed it could
+// not judge, and why; a run that changed none of those says nothing of it.
+TEST(MarrowlinkSim, WeightMapSummariesSayWhenMapsWentUnchecked) {
+    REQUIRE_SCENES();
+    const std::string weightTest = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
+    const std::string fixtureLine =
+        rigFixture + ": done, 19 lines sent, 4 bones changed; maps not checked: 1 bone, object file not found\n";
+    struct Summing {
+        const char *name;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Summing cases[] = {
+        {"--quiet", {"weightmap", rigFixture, "--all-objects", "--quiet"}, fixtureLine},
+        {"several scenes",
+         {"weightmap", rigFixture, weightTest, "--all-objects"},
+         fixtureLine + weightTest +
+             ": done, 9 lines sent, 2 bones changed; maps not checked: 2 bones, object file not found\n"
+             "2 scenes: 2 done, 0 failed; maps not checked: 3 bones in 2 scenes; exit status 0\n"},
+        {"nothing unchecked changed",
+         {"weightmap", rigFixture, "--select", "hierarchy/Weight0", "--quiet"},
+         rigFixture + ": done, 4 lines sent, 0 bones changed\n"},
+        {"a command that judges no maps",
+         {"activate", rigFixture, "--all-objects", "--quiet"},
+         rigFixture + ": done, 14 lines sent, 0 bones changed\n"},
+    };
+    for (const Summing &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, row.out);
     }
 }
 

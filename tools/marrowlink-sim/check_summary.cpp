@@ -119,5 +119,12 @@ std::string rigCheckSummary(const std::string &scene, const RigCheck &check) {
                                      std::to_string(exitProblems) + "): " + joined(counts, "; ")) +
         "; " + plural(bones, "bone", "bones") + ", " + std::to_string(read) + " of " +
         plural(files, "object file", "object files") + " read";
-    return line;
+    std::string unchecked = uncheckedMapsText(check);
+    return unchecked.empty() ? line : line + "; " + unchecked;
+}
+
+std::string uncheckedRunText(int bones, int scenes) {
+    return bones == 0 ? std::string()
+                      : "; maps not checked: " + plural(static_cast<std::size_t>(bones), "bone", "bones") + " in " +
+                            plural(static_cast<std::size_t>(scenes), "scene", "scenes");
 }

@@ -22,3 +22,5 @@ int uncheckedBones(const RigCheck &check);
 
 // check --quiet: "rig.lws: 2 problems: ...; 5 bones, 1 of 2 object files read; maps not checked: ...".
 std::string rigCheckSummary(const std::string &scene, const RigCheck &check);
+// The several-scene line's part: "; maps not checked: 28 bones in 2 scenes"; "" for none.
+std::string uncheckedRunText(int bones, int scenes);

@@ -348,7 +348,7 @@ Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused,
 int runRigCheck(const std::vector<std::string> &scenes, const std::string &contentDir, bool json, bool quiet,
                 std::FILE *out, std::FILE *err) {
     Json reports = Json::array();
-    int problems = 0, withProblems = 0, unreadScenes = 0;
+    int problems = 0, withProblems = 0, unreadScenes = 0, unchecked = 0, uncheckedScenes = 0;
     for (std::size_t k = 0; k < scenes.size(); ++k) {
         LwsScene scene;
         std::string error;
@@ -367,6 +367,9 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
         RigCheck check = checkRig(scene, scenes[k], contentDir);
         problems += check.problems();
         withProblems += check.problems() > 0 ? 1 : 0;
+        int bones = uncheckedBones(check);
+        unchecked += bones;
+        uncheckedScenes += bones > 0 ? 1 : 0;
         if (json) {
             reports.push_back(rigCheckJson(scene, check));
         } else if (quiet) {
@@ -393,8 +396,8 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
                        .c_str(),
                    out);
     else if (quiet && scenes.size() > 1)
-        std::fprintf(out, "%zu scenes: %zu without problems, %d with problems, %d not read; exit status %d\n",
+        std::fprintf(out, "%zu scenes: %zu without problems, %d with problems, %d not read%s; exit status %d\n",
                      scenes.size(), scenes.size() - static_cast<std::size_t>(withProblems + unreadScenes), withProblems,
-                     unreadScenes, status);
+                     unreadScenes, uncheckedRunText(unchecked, uncheckedScenes).c_str(), status);
     return status;
 }
