@@ -216,7 +216,7 @@ TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) 
                                                       {"after", "Spine"},
                                                       {"lostAnExistingMap", true},
                                                       {"weightMapOnly", false}}));
-    EXPECT_EQ(guard["nowMissing"][2]["before"], nullptr);
+    EXPECT_EQ(guard["nowMissing"][2]["before"], "");
     EXPECT_EQ(guard["notChecked"][0]["bones"], (nlohmann::json{"Lantern/Grip"}));
     EXPECT_EQ(json["written"], nullptr);
 
@@ -340,6 +340,27 @@ TEST(MarrowlinkSim, WeightMapSummariesSayWhenMapsWentUnchecked) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, row.out);
     }
+}
+
+// A bone without a weight map is spelt one way in every document: --list,
+// check, a command's report and the weight-map guard.
+TEST(MarrowlinkSim, ABoneWithoutAMapIsSpeltOneWayInEveryJsonDocument) {
+    REQUIRE_SCENES();
+    const std::string bone = "hierarchy/Tail";  // names no map
+    nlohmann::json list = parseJson(tool({"--list", rigFixture, "--json"}).out);
+    nlohmann::json check = parseJson(tool({"check", rigFixture, "--json"}).out);
+    nlohmann::json run = parseJson(tool({"weightmap", rigFixture, "--select", bone, "--json"}).out);
+    std::vector<nlohmann::json> spellings;
+    for (const nlohmann::json &item : list["items"])
+        if (item["path"] == bone)
+            spellings.push_back(item["bone"]["weightMap"]);
+    for (const nlohmann::json &object : check["scenes"][0]["objects"])
+        for (const nlohmann::json &each : object["bones"])
+            if (each["bone"] == bone)
+                spellings.push_back(each["weightMap"]);
+    spellings.push_back(run["bones"][0]["before"]["weightMap"]);
+    spellings.push_back(run["weightMapGuard"]["nowMissing"][0]["before"]);
+    EXPECT_EQ(spellings, std::vector<nlohmann::json>(4, ""));
 }
 
 TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {

@@ -231,7 +231,7 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
         for (const RigBone &bone : object->bones)
             bones.push_back({{"bone", text(bone.path)},
                              {"id", itemNumberText(scene.items[static_cast<std::size_t>(bone.item)].number)},
-                             {"weightMap", bone.weightMap.empty() ? Json(nullptr) : text(bone.weightMap)},
+                             {"weightMap", text(bone.weightMap)},
                              {"weightMapOnly", bone.weightMapOnly},
                              {"active", bone.active},
                              {"inMesh", stateWord(bone.state)},
@@ -325,7 +325,7 @@ Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused,
     Json missing = Json::array();
     for (const RigMapChange &change : guard.nowMissing)
         missing.push_back({{"bone", text(change.path)},
-                           {"before", change.before.empty() ? Json(nullptr) : text(change.before)},
+                           {"before", text(change.before)},
                            {"after", text(change.after)},
                            {"lostAnExistingMap", change.beforeState == rigMapFound},
                            {"weightMapOnly", change.weightMapOnly}});
