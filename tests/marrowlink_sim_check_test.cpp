@@ -176,6 +176,17 @@ TEST(MarrowlinkSim, CheckFindsObjectsInTheContentDirectoryAboveTheSceneAndSaysWh
     EXPECT_EQ(hero["contentDir"], rig.content);
     EXPECT_EQ(objects[0]["contentDir"], nullptr);
     EXPECT_EQ(json["scenes"][0]["contentDir"], nullptr);  // none given
+
+    // A file that cannot be read: its error is said once too.
+    writeFile(rig.dir / "content/Objects/Broken.lwo",
+              lwo::form("LWO2", lwo::layr(0, "L") + lwo::chunk("VMAP", "WGHT" + lwo::u2(1) + lwo::s0("W") + "\x01")));
+    std::string broken = rig.dir / "content/Scenes/Characters/broken.lws";
+    writeFile(broken,
+              "LWSC\n3\n\nLoadObjectLayer 1 Objects/Broken.lwo\nAddBone\nBoneName A\nBoneWeightMapName W\n"
+              "LoadObjectLayer 2 Objects/Broken.lwo\nAddBone\nBoneName B\nBoneWeightMapName W\n");
+    run = tool({"check", broken});
+    EXPECT_EQ(occurrences(run.out, "cannot be read: "), 1u) << run.out;
+    EXPECT_TRUE(has(run.out, "  file         cannot be read (as for Broken:1)\n")) << run.out;
 }
 
 TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) {

@@ -87,14 +87,16 @@ std::string contentText(const RigCheck &check) {
     return parts.empty() ? "(none: no object file was found)" : joined(parts, "; ");
 }
 
-// fileText, but a file already said to be missing (another layer of it) only
-// points back: the paths tried are said once.
+// fileText, but a file already said to be missing or unreadable (another
+// layer of it) only points back: the paths tried, or the error, are said once.
 std::string fileTextOnce(const RigObject &object, std::vector<const RigObject *> &said) {
-    if (!object.hasFile || !object.search.found.empty())
+    if (!object.hasFile || object.meshRead())
         return fileText(object);
     for (const RigObject *earlier : said)
-        if (earlier->reference.path == object.reference.path)
-            return "object file '" + object.reference.path + "' not found (as for " + earlier->name + ")";
+        if (earlier->reference.path == object.reference.path && earlier->search.found == object.search.found)
+            return (object.search.found.empty() ? "object file '" + object.reference.path + "' not found"
+                                                : "cannot be read") +
+                   " (as for " + earlier->name + ")";
     said.push_back(&object);
     return fileText(object);
 }
