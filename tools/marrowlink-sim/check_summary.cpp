@@ -46,7 +46,7 @@ std::string uncheckedText(const RigCheck &check, const std::vector<int> &bonesOf
                                              : std::to_string(unreadable.size()) + " object files cannot be read");
     if (nulls > 0)
         why.push_back(nulls == 1 ? "a null object has no mesh" : std::to_string(nulls) + " null objects have no mesh");
-    return "maps not checked: " + plural(bones, "bone", "bones") + ", " + joined(why, "; ");
+    return "maps not checked: " + plural(bones, "bone", "bones") + ", " + joined(why, ", ");
 }
 
 std::vector<int> uncheckedOf(const RigCheck &check) {
