@@ -80,16 +80,25 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
     bool absolute = drive || (!path.empty() && path[0] == '/');
 
     std::vector<std::string> bases;
-    if (!contentDir.empty()) {
+    if (!contentDir.empty())
         bases.push_back(contentDir);
-    } else {
-        fs::path sceneFolder = fs::path(scenePath).parent_path();
-        if (sceneFolder.empty())
-            sceneFolder = ".";
-        bases.push_back(sceneFolder.generic_string());
-        bases.push_back((sceneFolder / "..").lexically_normal().generic_string());
+    fs::path sceneFolder = fs::path(scenePath).parent_path();
+    if (sceneFolder.empty())
+        sceneFolder = ".";
+    // The scene's folder and each folder above it, spelt as the scene's path
+    // is (relative stays relative), up to the root.
+    std::error_code error;
+    std::size_t depth = 0;
+    for (const fs::path &part : fs::absolute(sceneFolder, error).lexically_normal().relative_path())
+        depth += part.empty() ? 0u : 1u;
+    fs::path up = sceneFolder;
+    for (std::size_t k = 0; k <= depth; ++k, up /= "..") {
+        std::string base = up.lexically_normal().generic_string();
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        bases.push_back(base);
     }
-    auto tryPath = [&](const fs::path &candidate) {
+    auto tryPath = [&](const fs::path &candidate, const std::string &base) {
         std::string shown = candidate.lexically_normal().generic_string();
         for (const std::string &earlier : search.tried)
             if (earlier == shown)
@@ -98,12 +107,13 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
         if (!isFile(shown))
             return false;
         search.found = shown;
+        search.contentDir = base;
         return true;
     };
 
     if (!absolute) {
         for (const std::string &base : bases)
-            if (tryPath(fs::path(base) / path))
+            if (tryPath(fs::path(base) / path, base))
                 return search;
         return search;
     }
@@ -113,12 +123,12 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
 #else
     bool here = !drive;
 #endif
-    if (here && tryPath(fs::path(path)))
+    if (here && tryPath(fs::path(path), ""))
         return search;
     std::vector<std::string> parts = folders(drive ? path.substr(2) : path);
     for (std::size_t from = 0; from < parts.size(); ++from)
         for (const std::string &base : bases)
-            if (tryPath(fs::path(base) / joined(parts, from)))
+            if (tryPath(fs::path(base) / joined(parts, from), base))
                 return search;
     return search;
 }

@@ -20,14 +20,17 @@ bool objectReferenceOf(const LwsScene &scene, const LwsItem &item, LwsObjectRefe
 struct ObjectFileSearch {
     std::string found;               // the first path tried that is a file; empty when none is
     std::vector<std::string> tried;  // every path tried, in order, the found one last
+    std::string contentDir;          // the folder the found path is under; empty when none is
 };
 
 // Looks for the file a scene names. `\` and `/` both separate folders. A
-// relative path is tried under contentDir when one is given, else under the
-// scene's own folder and then its parent. An absolute path (LightWave's
-// `C:path` form, a `\\server` path or a `/path`) is tried as it is where this
-// machine can open it, then by its tails (the path without its first folder,
-// without its first two, ... down to the file name) under the same folders.
+// relative path is tried under contentDir when one is given, then under the
+// scene's own folder and each folder above it, nearest first: a scene in
+// Scenes/Characters/ finds Objects/Hero.lwo of the content directory two
+// folders up. An absolute path (LightWave's `C:path` form, a `\\server` path
+// or a `/path`) is tried as it is where this machine can open it, then by its
+// tails (the path without its first folder, without its first two, ... down
+// to the file name) under the same folders.
 ObjectFileSearch findObjectFile(const std::string &written, const std::string &scenePath,
                                 const std::string &contentDir);
 

@@ -79,7 +79,7 @@ struct RigObject {
 
 struct RigCheck {
     std::string scenePath;
-    std::string contentDir;          // empty: the scene's folder, then its parent
+    std::string contentDir;          // as given; empty: none, only the scene's folder and those above it
     std::vector<RigObject> objects;  // in scene order
 
     int problems() const;  // problem objects plus problem bones

@@ -69,12 +69,14 @@ TEST(MarrowlinkSimBatch, EachSceneRunsAloneWithASummaryLineAndTheHighestStatusAt
                         "--all-objects", "--in-place"});
     // Highest of 0, 3, 0, 0.
     EXPECT_EQ(run.status, 3) << run.err;
-    std::string expected =
-        dir / "a.lws" + ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)\n" +
-        (dir / "text.lws") + ": not read (exit 3)\n" + (dir / "nobones.lws") +
-        ": done, 4 lines sent, 0 bones changed, left unchanged (it already holds the result)\n" + (dir / "b.lws") +
-        ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)\n"
-        "4 scenes: 3 done, 1 failed; exit status 3\n";
+    // Arm.lwo is not there: the maps the run named could not be judged.
+    const std::string unchecked = "; maps not checked: 1 bone, object file not found\n";
+    std::string expected = dir / "a.lws" + ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)" +
+                           unchecked + (dir / "text.lws") + ": not read (exit 3)\n" + (dir / "nobones.lws") +
+                           ": done, 4 lines sent, 0 bones changed, left unchanged (it already holds the result)\n" +
+                           (dir / "b.lws") +
+                           ": done, 12 lines sent, 1 bone changed, written (0 lines changed, 3 added)" + unchecked +
+                           "4 scenes: 3 done, 1 failed; maps not checked: 2 bones in 2 scenes; exit status 3\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err,
               "marrowlink-sim: " + (dir / "text.lws") + ": not a LightWave scene: the first line is not \"LWSC\"\n");

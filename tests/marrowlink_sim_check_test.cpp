@@ -65,7 +65,7 @@ TEST(MarrowlinkSim, CheckJudgesEveryBoneOfTheFixtureAgainstTheHierarchyObject) {
                                                 "hierarchy/Arm missing deforms nothing", "hierarchy/Tail none"}));
     const nlohmann::json &lantern = scene["objects"][1];
     EXPECT_EQ(lantern["file"], nullptr);
-    EXPECT_EQ(lantern["tried"].size(), 2u);
+    EXPECT_GT(lantern["tried"].size(), 2u);  // beside the scene and in every folder above it
     EXPECT_EQ(lantern["bones"][0]["inMesh"], "unchecked");
 }
 
@@ -128,6 +128,69 @@ TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
         EXPECT_TRUE(has(run.out, part)) << part << "\n---\n" << run.out;
 }
 
+// A content directory as LightWave lays one out: the scene two folders below
+// it, in Scenes/Characters; one object file there, one loaded for two layers
+// and missing.
+struct CharacterContent {
+    TempDir dir;
+    std::string content = dir / "content";
+    std::string scene = dir / "content/Scenes/Characters/x.lws";
+    CharacterContent() {
+        using namespace lwo;
+        fs::create_directories(dir.path / "content/Scenes/Characters");
+        fs::create_directories(dir.path / "content/Objects");
+        writeFile(dir / "content/Objects/Hero.lwo",
+                  form("LWO2", layr(0, "Hero") + pnts(2) + weights("Spine", {{0}, {1}})));
+        writeFile(scene,
+                  "LWSC\n3\n\nLoadObjectLayer 1 Objects/Hero.lwo\nAddBone\nBoneName Spine\n"
+                  "BoneWeightMapName Spine\nLoadObjectLayer 2 Objects/Cape.lwo\nAddBone\nBoneName Hem\n"
+                  "BoneWeightMapName Hem\nLoadObjectLayer 3 Objects/Cape.lwo\nAddBone\nBoneName Clasp\n"
+                  "BoneWeightMapName Clasp\n");
+    }
+};
+
+std::size_t occurrences(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(MarrowlinkSim, CheckFindsObjectsInTheContentDirectoryAboveTheSceneAndSaysWhichFolderServed) {
+    CharacterContent rig;
+    ToolRun run = tool({"check", rig.scene});
+    EXPECT_EQ(run.status, 8) << run.err;  // the cape's bones name maps nobody can check
+    EXPECT_TRUE(has(run.out,
+                    "Objects     looked for beside the scene, then in each folder above it; 1 of 3 read\n"
+                    "Content     " +
+                        rig.content + " (1 object file)\n"))
+        << run.out;
+    EXPECT_TRUE(has(run.out, "  Hero/Spine  Spine       yes          off\n")) << run.out;
+    // The missing file is said once, with every path tried; its other layer points back.
+    EXPECT_EQ(occurrences(run.out, "object file 'Objects/Cape.lwo' not found; tried "), 1u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "object file 'Objects/Cape.lwo' not found (as for "), 1u) << run.out;
+
+    nlohmann::json json = parseJson(tool({"check", rig.scene, "--json"}).out);
+    const nlohmann::json &objects = json["scenes"][0]["objects"];
+    ASSERT_EQ(objects.size(), 3u);
+    const nlohmann::json &hero = objects[2];  // problems first
+    EXPECT_EQ(hero["file"], rig.dir / "content/Objects/Hero.lwo");
+    EXPECT_EQ(hero["contentDir"], rig.content);
+    EXPECT_EQ(objects[0]["contentDir"], nullptr);
+    EXPECT_EQ(json["scenes"][0]["contentDir"], nullptr);  // none given
+
+    // A file that cannot be read: its error is said once too.
+    writeFile(rig.dir / "content/Objects/Broken.lwo",
+              lwo::form("LWO2", lwo::layr(0, "L") + lwo::chunk("VMAP", "WGHT" + lwo::u2(1) + lwo::s0("W") + "\x01")));
+    std::string broken = rig.dir / "content/Scenes/Characters/broken.lws";
+    writeFile(broken,
+              "LWSC\n3\n\nLoadObjectLayer 1 Objects/Broken.lwo\nAddBone\nBoneName A\nBoneWeightMapName W\n"
+              "LoadObjectLayer 2 Objects/Broken.lwo\nAddBone\nBoneName B\nBoneWeightMapName W\n");
+    run = tool({"check", broken});
+    EXPECT_EQ(occurrences(run.out, "cannot be read: "), 1u) << run.out;
+    EXPECT_TRUE(has(run.out, "  file         cannot be read (as for Broken:1)\n")) << run.out;
+}
+
 TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) {
     REQUIRE_SCENES();
     TempDir dir;
@@ -166,7 +229,7 @@ TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) 
                                                       {"after", "Spine"},
                                                       {"lostAnExistingMap", true},
                                                       {"weightMapOnly", false}}));
-    EXPECT_EQ(guard["nowMissing"][2]["before"], nullptr);
+    EXPECT_EQ(guard["nowMissing"][2]["before"], "");
     EXPECT_EQ(guard["notChecked"][0]["bones"], (nlohmann::json{"Lantern/Grip"}));
     EXPECT_EQ(json["written"], nullptr);
 
@@ -208,6 +271,111 @@ TEST(MarrowlinkSim, TheGuardLetsAWriteThroughThatBreaksNothingItCanJudge) {
     EXPECT_EQ(written.items[static_cast<std::size_t>(written.indexOfNumber(0x40000001))].weightMapName, "Grip");
 }
 
+// Every status but 0 says why on standard error, a line a scene, whatever the
+// output; --quiet gives a line a scene and, for several, a line for the run.
+TEST(MarrowlinkSim, CheckSaysWhyItExitsAsItDoesAndSumsUpAScenePerLine) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string quickDraw = scenesDir() + "/assimp/QuickDraw v.2.2.lws", none = dir / "none.lws";
+    const std::string problems = "marrowlink-sim: 2 problems in " + rigFixture +
+                                 ": 1 bone deforms nothing; 1 object whose bones name maps could not be read\n";
+    const std::string fixtureLine =
+        rigFixture +
+        ": 2 problems (exit 8): 1 bone deforms nothing; 1 object whose bones name maps "
+        "could not be read; 5 bones, 1 of 2 object files read; maps not checked: 1 bone, object file "
+        "not found\n";
+    struct Checking {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of standard error
+        std::string out;  // all of standard output; "*": any
+    };
+    const Checking cases[] = {
+        {"a rig with problems", {"check", rigFixture}, 8, problems, "*"},
+        {"as JSON", {"check", rigFixture, "--json"}, 8, problems, "*"},
+        {"no problem: nothing to say", {"check", quickDraw}, 0, "", "*"},
+        {"--quiet, several scenes",
+         {"check", rigFixture, quickDraw, "--quiet"},
+         8,
+         problems,
+         fixtureLine + quickDraw +
+             ": no problems; 0 bones, 11 of 11 object files read\n"
+             "2 scenes: 1 without problems, 1 with problems, 0 not read; maps not checked: 1 bone in 1 scene; "
+             "exit status 8\n"},
+        {"--quiet, one scene", {"check", rigFixture, "--quiet"}, 8, problems, fixtureLine},
+        {"a scene that cannot be read",
+         {"check", none, "--quiet"},
+         3,
+         "marrowlink-sim: cannot open '" + none + "': No such file or directory\n",
+         none + ": not read (exit 3)\n"},
+    };
+    for (const Checking &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.err, row.err);
+        if (row.out != "*") {
+            EXPECT_EQ(run.out, row.out);
+        }
+    }
+}
+
+// The summaries of a weightmap run say which of the maps it changed it could
+// not judge, and why; a run that changed none of those says nothing of it.
+TEST(MarrowlinkSim, WeightMapSummariesSayWhenMapsWentUnchecked) {
+    REQUIRE_SCENES();
+    const std::string weightTest = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
+    const std::string fixtureLine =
+        rigFixture + ": done, 19 lines sent, 4 bones changed; maps not checked: 1 bone, object file not found\n";
+    struct Summing {
+        const char *name;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Summing cases[] = {
+        {"--quiet", {"weightmap", rigFixture, "--all-objects", "--quiet"}, fixtureLine},
+        {"several scenes",
+         {"weightmap", rigFixture, weightTest, "--all-objects"},
+         fixtureLine + weightTest +
+             ": done, 9 lines sent, 2 bones changed; maps not checked: 2 bones, object file not found\n"
+             "2 scenes: 2 done, 0 failed; maps not checked: 3 bones in 2 scenes; exit status 0\n"},
+        {"nothing unchecked changed",
+         {"weightmap", rigFixture, "--select", "hierarchy/Weight0", "--quiet"},
+         rigFixture + ": done, 4 lines sent, 0 bones changed\n"},
+        {"a command that judges no maps",
+         {"activate", rigFixture, "--all-objects", "--quiet"},
+         rigFixture + ": done, 14 lines sent, 0 bones changed\n"},
+    };
+    for (const Summing &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, row.out);
+    }
+}
+
+// A bone without a weight map is spelt one way in every document: --list,
+// check, a command's report and the weight-map guard.
+TEST(MarrowlinkSim, ABoneWithoutAMapIsSpeltOneWayInEveryJsonDocument) {
+    REQUIRE_SCENES();
+    const std::string bone = "hierarchy/Tail";  // names no map
+    nlohmann::json list = parseJson(tool({"--list", rigFixture, "--json"}).out);
+    nlohmann::json check = parseJson(tool({"check", rigFixture, "--json"}).out);
+    nlohmann::json run = parseJson(tool({"weightmap", rigFixture, "--select", bone, "--json"}).out);
+    std::vector<nlohmann::json> spellings;
+    for (const nlohmann::json &item : list["items"])
+        if (item["path"] == bone)
+            spellings.push_back(item["bone"]["weightMap"]);
+    for (const nlohmann::json &object : check["scenes"][0]["objects"])
+        for (const nlohmann::json &each : object["bones"])
+            if (each["bone"] == bone)
+                spellings.push_back(each["weightMap"]);
+    spellings.push_back(run["bones"][0]["before"]["weightMap"]);
+    spellings.push_back(run["weightMapGuard"]["nowMissing"][0]["before"]);
+    EXPECT_EQ(spellings, std::vector<nlohmann::json>(4, ""));
+}
+
 TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
     REQUIRE_SCENES();
     TempDir dir;
@@ -216,7 +384,11 @@ TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
         {"check with a write",
          {"check", rigFixture, "--write", dir / "out.lws"},
          2,
-         "check reads scenes and object files only: it takes --content and --json"},
+         "check reads scenes and object files only: it takes --content, --json and --quiet"},
+        {"check with both --quiet and --json",
+         {"check", rigFixture, "--quiet", "--json"},
+         2,
+         "--quiet shortens the text report; --json prints none"},
         {"the guard's option without a write",
          {"weightmap", rigFixture, "--allow-missing-maps"},
          2,

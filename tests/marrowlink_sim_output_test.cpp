@@ -76,7 +76,7 @@ struct SpellingScenes {
 
 // Every document the tool prints carries the same schema version, first.
 json parseDocument(const std::string &text) {
-    EXPECT_EQ(text.substr(0, 24), "{\n  \"schemaVersion\": 1,\n") << text;
+    EXPECT_EQ(text.substr(0, 24), "{\n  \"schemaVersion\": 2,\n") << text;
     return parseJson(text);
 }
 

@@ -111,6 +111,64 @@ TEST(MarrowlinkSim, NamesThatRepeatAreToldApartByPathOrNumber) {
     }
 }
 
+// Two layers of one file, and an object loaded once: the layers are shown
+// and taken as rig_mesh:2 and rig_mesh:3, the plain name where it is the one.
+TEST(MarrowlinkSim, LayersOfOneFileAreShownAndSelectedByLayer) {
+    TempDir dir;
+    std::string scene = dir / "layers.lws";
+    writeFile(scene,
+              "LWSC\n3\n\nLoadObjectLayer 2 Objects/rig_mesh.lwo\nAddBone\nBoneName Hip\nBoneActive 0\n"
+              "LoadObjectLayer 3 Objects/rig_mesh.lwo\nLoadObjectLayer 1 Objects/Body.lwo\nAddBone\n"
+              "BoneName Spine\nBoneActive 0\nAddNullObject Cape\nLoadObjectLayer 4 Objects/Cape.lwo\n");
+    struct Selecting {
+        const char *select;
+        int status;
+        std::vector<std::string> selected;  // the selection the command starts with
+        std::string bone;                   // the bone in scope; "" for none
+        std::string message;                // on standard error, when refused
+    };
+    const Selecting cases[] = {
+        {"rig_mesh:2", 0, {"rig_mesh:2"}, "rig_mesh:2/Hip", ""},
+        {"rig_mesh:2/Hip", 0, {"rig_mesh:2/Hip"}, "rig_mesh:2/Hip", ""},
+        {"rig_mesh/Hip", 0, {"rig_mesh:2/Hip"}, "rig_mesh:2/Hip", ""},  // the one bone of that plain path
+        {"Body", 0, {"Body"}, "Body/Spine", ""},
+        {"Cape", 0, {"Cape"}, "", ""},  // the null's own name before a layer's plain one
+        {"Cape:4", 0, {"Cape:4"}, "", ""},
+        {"rig_mesh",
+         2,
+         {},
+         "",
+         "'rig_mesh' names 2 items: 'rig_mesh:2' (id:10000000), 'rig_mesh:3' (id:10000001); select one by the name "
+         "shown (the object's name:layer) or its id:"},
+    };
+    for (const Selecting &row : cases) {
+        SCOPED_TRACE(row.select);
+        ToolRun run = tool({"activate", scene, "--select", row.select, "--json"});
+        EXPECT_EQ(run.status, row.status) << run.err;
+        if (row.status != 0) {
+            EXPECT_TRUE(has(run.err, row.message)) << run.err;
+            continue;
+        }
+        nlohmann::json report = parseJson(run.out);
+        EXPECT_EQ(report["selectionBefore"], nlohmann::json(row.selected));
+        ASSERT_EQ(report["bones"].size(), row.bone.empty() ? 0u : 1u) << run.out;
+        if (!row.bone.empty()) {
+            EXPECT_EQ(report["bones"][0]["bone"], row.bone);
+        }
+    }
+    nlohmann::json list = parseJson(tool({"--list", scene, "--json"}).out);
+    std::vector<std::string> paths;
+    for (const nlohmann::json &item : list["items"])
+        paths.push_back(item["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{"rig_mesh:2", "rig_mesh:3", "Body", "Cape", "Cape:4", "rig_mesh:2/Hip",
+                                               "Body/Spine"}));
+    // check names them so too, and says the missing file once.
+    ToolRun check = tool({"check", scene});
+    EXPECT_TRUE(has(check.out, "Object      rig_mesh:2, layer 2 of Objects/rig_mesh.lwo\n")) << check.out;
+    EXPECT_TRUE(has(check.out, "  rig_mesh:3: object file 'Objects/rig_mesh.lwo' not found (as for rig_mesh:2)\n"))
+        << check.out;
+}
+
 // The form's answers reach the module the only way they can: through the
 // form the simulator shows it.
 TEST(MarrowlinkSim, TheOptionsFormIsAnsweredFromTheOptions) {

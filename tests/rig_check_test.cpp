@@ -66,10 +66,12 @@ TEST(RigCheck, TheFixtureJudgesEachBoneAgainstTheLoadedLayerOfTheHierarchyObject
     EXPECT_FALSE(lantern.meshRead());
     EXPECT_EQ(lantern.search.found, "");
     fs::path folder = fs::path(fixture).parent_path();
-    EXPECT_EQ(
-        lantern.search.tried,
-        (std::vector<std::string>{(folder / "Objects/Props/Lantern.lwo").lexically_normal().generic_string(),
-                                  (folder / "../Objects/Props/Lantern.lwo").lexically_normal().generic_string()}));
+    // Beside the scene, then in each folder above it up to the root.
+    ASSERT_GT(lantern.search.tried.size(), 2u);
+    EXPECT_EQ(lantern.search.tried[0], (folder / "Objects/Props/Lantern.lwo").lexically_normal().generic_string());
+    EXPECT_EQ(lantern.search.tried[1], (folder / "../Objects/Props/Lantern.lwo").lexically_normal().generic_string());
+    EXPECT_EQ(lantern.search.tried.back(),
+              (folder.root_path() / "Objects/Props/Lantern.lwo").lexically_normal().generic_string());
     EXPECT_TRUE(lantern.problem());  // its bone names a map nobody can check
 
     EXPECT_EQ(boneStates(check), (std::vector<std::string>{

@@ -14,7 +14,9 @@
 #include "sim_tool.h"
 #include "world.h"
 
-constexpr int jsonSchemaVersion = 1;
+// 2: a bone without a weight map is "weightMap": "" (and a guard's "before": "")
+// in every document; check gave null.
+constexpr int jsonSchemaVersion = 2;
 
 void printJson(std::FILE *out, const Report &report);
 // {"schemaVersion", "error": message, "exitStatus": status}

@@ -12,7 +12,7 @@ Layout simulator, and show what it did.
 
 Usage:
   marrowlink-sim COMMAND [SCENE.lws ...] [options]
-  marrowlink-sim check SCENE.lws... [--content DIR] [--json]
+  marrowlink-sim check SCENE.lws... [--content DIR] [--json | --quiet]
                                               every bone against its mesh's weight maps
   marrowlink-sim --list [--tree] [SCENE.lws]  the scene's items, as the simulator holds them
   marrowlink-sim --servers                    the module's server table
@@ -35,7 +35,8 @@ check reads the scenes and the object files they load, and needs no module:
 for every bone, its weight-map name and whether the layer its object loads has
 a weight map (WGHT) of that name; bones with weight-map-only on whose map is
 missing (they deform nothing); the maps no bone names; objects whose file was
-not found. One table per object, objects with problems first.
+not found. One table per object, objects with problems first; --quiet gives
+one line a scene instead. Each scene with a problem says so on standard error.
 
 SCENE.lws is a LightWave scene file, LWSC version 1, 2, 3, 4, 5 or 8, of at
 most 1 GiB; "-" reads the scene from standard input. Without one the bundled
@@ -52,7 +53,10 @@ per scene. --write and the pictures take one scene.
 Selection (what is selected when the command starts):
   -s, --select NAME    select an item; repeat for several, first selected first.
                        NAME is an item's name, "Object/Bone" for a bone whose
-                       name repeats, id:NNNNNNNN (the item's number in the
+                       name repeats, "object:2" for layer 2 of a file the scene
+                       loads several layers of (the object's plain name and
+                       "object/Bone" still do where they name one item),
+                       id:NNNNNNNN (the item's number in the
                        scene file, as --list and JSON show it) or the run-time
                        ID the report's command lines name the item by
   --all-objects        select every object, in scene order
@@ -123,10 +127,13 @@ Batch (offline) use:
 
 Object files (check, and weightmap on a scene file):
   --content DIR        LightWave's content directory: the scene's object paths are
-                       relative to it. Without it they are looked for beside the
-                       scene, then in its parent folder. A C:path is tried by its
+                       looked for there first. Then (and without it) beside the
+                       scene and in each folder above it, nearest first, so a scene
+                       in Scenes/Characters finds Objects/Hero.lwo two folders up;
+                       check says which folder served. A C:path is tried by its
                        tails under the same folders; \ and / both separate folders.
-                       An object file not found is reported with every path tried.
+                       An object file not found is reported once, with every path
+                       tried.
 
 Other:
   --module PATH        load another build of the module
@@ -304,8 +311,10 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
             return usage("check needs at least one scene file");
         if (options.inPlace || !options.writePath.empty() || !options.selections.empty() || options.allObjects ||
             options.allowMissingMaps || !options.formOptions.empty() || options.answer >= 0 ||
-            !options.modulePath.empty() || options.quiet || options.strict || options.diff)
-            return usage("check reads scenes and object files only: it takes --content and --json");
+            !options.modulePath.empty() || options.strict || options.diff)
+            return usage("check reads scenes and object files only: it takes --content, --json and --quiet");
+        if (options.quiet && options.json)
+            return usage("--quiet shortens the text report; --json prints none");
         return true;
     }
     // A second command where a scene goes, wherever it stands among the

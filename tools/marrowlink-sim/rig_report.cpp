@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "check_summary.h"
 #include "json_output.h"
+#include "sim/object_names.h"
 #include "sim/sim_text.h"
 #include "sim_tool.h"
 #include "spelling.h"
@@ -89,6 +91,44 @@ std::string fileText(const RigObject &object) {
     return object.search.found + " (" + object.form + ")";
 }
 
+// The folders the object files were found under, each with how many files it served.
+std::string contentText(const RigCheck &check) {
+    std::vector<std::string> folders, files;
+    std::vector<std::size_t> counts;
+    for (const RigObject &object : check.objects) {
+        const ObjectFileSearch &search = object.search;
+        if (search.found.empty() || std::find(files.begin(), files.end(), search.found) != files.end())
+            continue;
+        files.push_back(search.found);
+        std::string folder = search.contentDir.empty() ? "(as the scene names them)" : search.contentDir;
+        auto at = std::find(folders.begin(), folders.end(), folder);
+        if (at == folders.end()) {
+            folders.push_back(folder);
+            counts.push_back(1);
+        } else {
+            ++counts[static_cast<std::size_t>(at - folders.begin())];
+        }
+    }
+    std::vector<std::string> parts;
+    for (std::size_t k = 0; k < folders.size(); ++k)
+        parts.push_back(folders[k] + " (" + plural(counts[k], "object file", "object files") + ")");
+    return parts.empty() ? "(none: no object file was found)" : joined(parts, "; ");
+}
+
+// fileText, but a file already said to be missing or unreadable (another
+// layer of it) only points back: the paths tried, or the error, are said once.
+std::string fileTextOnce(const RigObject &object, std::vector<const RigObject *> &said) {
+    if (!object.hasFile || object.meshRead())
+        return fileText(object);
+    for (const RigObject *earlier : said)
+        if (earlier->reference.path == object.reference.path && earlier->search.found == object.search.found)
+            return (object.search.found.empty() ? "object file '" + object.reference.path + "' not found"
+                                                : "cannot be read") +
+                   " (as for " + earlier->name + ")";
+    said.push_back(&object);
+    return fileText(object);
+}
+
 std::string layerText(const RigObject &object) {
     if (!object.meshRead())
         return "";
@@ -135,14 +175,16 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
     std::fprintf(out, "Scene       %s: LWSC %d, %s, %s\n", terminalText(check.scenePath).c_str(), scene.version,
                  plural(withFiles, "object file", "object files").c_str(), plural(bones, "bone", "bones").c_str());
     std::fprintf(out, "Objects     %s; %zu of %zu read\n",
-                 check.contentDir.empty()
-                     ? "looked for beside the scene, then in its parent folder"
-                     : terminalText("looked for in the content directory " + check.contentDir).c_str(),
+                 check.contentDir.empty() ? "looked for beside the scene, then in each folder above it"
+                                          : terminalText("looked for in the content directory " + check.contentDir +
+                                                         ", then beside the scene and in each folder above it")
+                                                .c_str(),
                  found, withFiles);
+    std::fprintf(out, "Content     %s\n", terminalText(contentText(check)).c_str());
     for (const std::string &note : borrowingNotes(scene))
         std::fprintf(out, "Note        %s\n", terminalText(note).c_str());
 
-    std::vector<const RigObject *> withoutBones;
+    std::vector<const RigObject *> withoutBones, saidMissing;
     for (const RigObject *object : ordered(check)) {
         if (object->bones.empty() && object->bonesFrom < 0) {
             if (object->hasFile)
@@ -153,7 +195,7 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
                      object->reference.sceneLayer,
                      object->hasFile ? terminalText(object->reference.path).c_str() : "(no file)",
                      object->reference.layerAssumed ? " (LoadObject: layer 1 assumed)" : "");
-        std::fprintf(out, "  file         %s\n", terminalText(fileText(*object)).c_str());
+        std::fprintf(out, "  file         %s\n", terminalText(fileTextOnce(*object, saidMissing)).c_str());
         if (object->meshRead()) {
             std::fprintf(out, "  layer        %s\n", terminalText(layerText(*object)).c_str());
             std::vector<std::string> maps;
@@ -215,31 +257,14 @@ void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check)
             rows.push_back({object->name, std::to_string(object->reference.sceneLayer), file,
                             object->meshRead() ? (maps.empty() ? "(none)" : joined(maps)) : "-"});
             if (!object->meshRead())
-                unread.push_back(object->name + ": " + fileText(*object));
+                unread.push_back(object->name + ": " + fileTextOnce(*object, saidMissing));
         }
         printTable(out, rows);
         for (const std::string &line : unread)
             std::fprintf(out, "  %s\n", terminalText(line).c_str());
     }
 
-    std::vector<std::string> counts;
-    std::size_t nothing = 0, missing = 0, layers = 0, unread = 0;
-    for (const RigObject &object : check.objects) {
-        for (const RigBone &bone : object.bones) {
-            nothing += bone.deformsNothing() ? 1u : 0u;
-            missing += bone.problem() && !bone.deformsNothing() ? 1u : 0u;
-        }
-        layers += object.problem() && object.meshRead() ? 1u : 0u;
-        unread += object.problem() && !object.meshRead() ? 1u : 0u;
-    }
-    if (nothing > 0)
-        counts.push_back(plural(nothing, "bone deforms", "bones deform") + " nothing");
-    if (missing > 0)
-        counts.push_back(plural(missing, "bone names a map", "bones name maps") + " its mesh does not have");
-    if (layers > 0)
-        counts.push_back(plural(layers, "object loads a layer", "objects load layers") + " its file does not have");
-    if (unread > 0)
-        counts.push_back(plural(unread, "object", "objects") + " whose bones name maps could not be read");
+    std::vector<std::string> counts = rigProblemCounts(check);
     std::fprintf(out, "\nProblems    %d%s\n", check.problems(),
                  counts.empty() ? "" : (": " + joined(counts, "; ")).c_str());
 }
@@ -253,7 +278,7 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
         for (const RigBone &bone : object->bones) {
             bones.push_back({{"bone", text(bone.path)},
                              {"id", itemNumberText(scene.items[static_cast<std::size_t>(bone.item)].number)},
-                             {"weightMap", bone.weightMap.empty() ? Json(nullptr) : text(bone.weightMap)},
+                             {"weightMap", text(bone.weightMap)},
                              {"weightMapOnly", bone.weightMapOnly},
                              {"active", bone.active},
                              {"inMesh", stateWord(bone.state)},
@@ -272,6 +297,7 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
             entry["path"] = text(object->reference.path);
             entry["sceneLayer"] = object->reference.sceneLayer;
             entry["file"] = object->search.found.empty() ? Json(nullptr) : text(object->search.found);
+            entry["contentDir"] = object->search.contentDir.empty() ? Json(nullptr) : text(object->search.contentDir);
             entry["tried"] = texts(object->search.tried);
             entry["readError"] = object->readError.empty() ? Json(nullptr) : text(object->readError);
         } else {
@@ -343,6 +369,7 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
         }
         printTable(out, rows);
     }
+    std::vector<const RigObject *> missing;
     for (int index : guard.uncheckedObjects) {
         const RigObject &object = check.objects[static_cast<std::size_t>(index)];
         std::vector<std::string> bones;
@@ -350,7 +377,7 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
             if (change.object == index)
                 bones.push_back(change.path);
         std::fprintf(out, "  not checked: %s; %s\n", terminalText(joined(bones)).c_str(),
-                     terminalText(fileText(object)).c_str());
+                     terminalText(fileTextOnce(object, missing)).c_str());
     }
     if (refused)
         std::fprintf(out, "Refused     %s at weight maps their meshes do not have; nothing was written\n",
@@ -368,7 +395,7 @@ Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused,
     Json missing = Json::array();
     for (const RigMapChange &change : guard.nowMissing) {
         missing.push_back({{"bone", text(change.path)},
-                           {"before", change.before.empty() ? Json(nullptr) : text(change.before)},
+                           {"before", text(change.before)},
                            {"after", text(change.after)},
                            {"lostAnExistingMap", change.beforeState == rigMapFound},
                            {"weightMapOnly", change.weightMapOnly}});
@@ -391,32 +418,47 @@ Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused,
     return {{"nowMissing", missing}, {"notChecked", unchecked}, {"refused", refused}, {"allowedByOption", allowed}};
 }
 
-int runRigCheck(const std::vector<std::string> &scenes, const std::string &contentDir, bool json, std::FILE *out,
-                std::FILE *err) {
+int runRigCheck(const std::vector<std::string> &scenes, const std::string &contentDir, bool json, bool quiet,
+                std::FILE *out, std::FILE *err) {
     Json reports = Json::array();
-    int problems = 0;
-    bool unreadable = false;
+    int problems = 0, withProblems = 0, unreadScenes = 0, unchecked = 0, uncheckedScenes = 0;
     for (std::size_t k = 0; k < scenes.size(); ++k) {
         LwsScene scene;
         std::string error;
         if (!loadLwsFile(scenes[k], scene, error)) {
-            unreadable = true;
+            ++unreadScenes;
+            if (quiet)
+                std::fprintf(out, "%s\n",
+                             terminalText(scenes[k] + ": not read (exit " + std::to_string(exitScene) + ")").c_str());
+            std::fflush(out);
             std::fprintf(err, "marrowlink-sim: %s\n", terminalText(error).c_str());
             if (json)
                 reports.push_back({{"scene", text(scenes[k])}, {"error", text(error)}});
             continue;
         }
+        qualifyLayerNames(scene);
         RigCheck check = checkRig(scene, scenes[k], contentDir);
         problems += check.problems();
+        withProblems += check.problems() > 0 ? 1 : 0;
+        int bones = uncheckedBones(check);
+        unchecked += bones;
+        uncheckedScenes += bones > 0 ? 1 : 0;
         if (json) {
             reports.push_back(rigCheckJson(scene, check));
+        } else if (quiet) {
+            std::fprintf(out, "%s\n", terminalText(rigCheckSummary(scenes[k], check)).c_str());
         } else {
             if (k > 0)
                 std::fprintf(out, "\n");
             printRigCheck(out, scene, check);
         }
+        // The reason for the exit status after the report, a line a scene.
+        if (check.problems() > 0) {
+            std::fflush(out);
+            std::fprintf(err, "marrowlink-sim: %s\n", terminalText(rigProblemsLine(scenes[k], check)).c_str());
+        }
     }
-    int status = unreadable ? exitScene : problems > 0 ? exitProblems : exitDone;
+    int status = unreadScenes > 0 ? exitScene : problems > 0 ? exitProblems : exitDone;
     if (json)
         std::fputs((Json{{"schemaVersion", jsonSchemaVersion},
                          {"scenes", reports},
@@ -426,5 +468,9 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
                     "\n")
                        .c_str(),
                    out);
+    else if (quiet && scenes.size() > 1)
+        std::fprintf(out, "%zu scenes: %zu without problems, %d with problems, %d not read%s; exit status %d\n",
+                     scenes.size(), scenes.size() - static_cast<std::size_t>(withProblems + unreadScenes), withProblems,
+                     unreadScenes, uncheckedRunText(unchecked, uncheckedScenes).c_str(), status);
     return status;
 }

@@ -25,6 +25,7 @@ nlohmann::ordered_json mapGuardJson(const RigCheck &check, const RigMapGuard &gu
 std::string mapGuardRefusal(const RigMapGuard &guard);
 
 // Checks every scene; the exit status is the scene-read status when a scene
-// cannot be read, the check's own status when any problem is found, else 0.
-int runRigCheck(const std::vector<std::string> &scenes, const std::string &contentDir, bool json, std::FILE *out,
-                std::FILE *err);
+// cannot be read, the check's own status when any problem is found, else 0,
+// and each scene that is not 0 says why on err. quiet: one line a scene.
+int runRigCheck(const std::vector<std::string> &scenes, const std::string &contentDir, bool json, bool quiet,
+                std::FILE *out, std::FILE *err);

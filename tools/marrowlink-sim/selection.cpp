@@ -58,6 +58,7 @@ struct ItemIndex {
     const World &world;
     std::unordered_map<std::string_view, std::vector<int>> byName;  // views of the host's names
     std::unordered_map<std::string, std::vector<int>> byPath;
+    std::unordered_map<std::string, std::vector<int>> byPlainName;  // objects and bone paths before layers were added
     std::unordered_map<std::uint32_t, std::vector<int>> byNumber;
 
     template <typename Map, typename Key>
@@ -81,6 +82,23 @@ struct ItemIndex {
                     byPath[host.pathOf(static_cast<int>(i))].push_back(static_cast<int>(i));
         return lookUp(byPath, path);
     }
+    // An object named after its layer ("rig_mesh:2") by the name it was read
+    // with, and its bones by "rig_mesh/Bone".
+    const std::vector<int> &plainNamed(const std::string &name) {
+        const SimHost &host = world.host;
+        auto plainOf = [&](std::size_t index) -> const std::string & {
+            static const std::string none;
+            return index < world.plainNames.size() ? world.plainNames[index] : none;
+        };
+        if (byPlainName.empty())
+            for (std::size_t i = 0; i < host.items.size(); ++i) {
+                bool bone = host.items[i].type == itemBone;
+                const std::string &plain = plainOf(bone ? static_cast<std::size_t>(host.items[i].object) : i);
+                if (!plain.empty())
+                    byPlainName[bone ? plain + "/" + host.items[i].name : plain].push_back(static_cast<int>(i));
+            }
+        return lookUp(byPlainName, name);
+    }
     const std::vector<int> &numbered(std::uint32_t number) {
         if (byNumber.empty())
             for (std::size_t i = 0; i < world.numbers.size(); ++i)
@@ -94,7 +112,7 @@ bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Fail
     const SimHost &host = world.host;
     auto shown = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
     std::vector<int> matches;
-    bool byPath = false;
+    bool byPath = false, byPlainName = false;
     if (query.compare(0, 3, "id:") == 0) {
         std::string digits = query.substr(3);
         std::uint32_t value = 0;
@@ -124,6 +142,10 @@ bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Fail
             byPath = true;
             collect([&](const std::string &path) -> const std::vector<int> & { return items.bonesAt(path); });
         }
+        if (matches.empty()) {
+            byPlainName = true;
+            collect([&](const std::string &name) -> const std::vector<int> & { return items.plainNamed(name); });
+        }
         if (matches.empty())
             matchRuntimeId(host, query, matches);
     }
@@ -140,9 +162,11 @@ bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Fail
         for (std::size_t k = 0; k < matches.size(); ++k)
             text += (k > 0 ? ", '" : "'") + shown(host.pathOf(matches[k])) +
                     "' (id:" + itemNumberText(world.numbers[static_cast<std::size_t>(matches[k])]) + ")";
-        failure = {exitUsage,
-                   text + (pathsDiffer && !byPath ? "; select one by its path Object/Bone or its id:"
-                                                  : "; their paths are the same too: select one by its id:")};
+        failure = {
+            exitUsage,
+            text + (pathsDiffer && byPlainName ? "; select one by the name shown (the object's name:layer) or its id:"
+                    : pathsDiffer && !byPath   ? "; select one by its path Object/Bone or its id:"
+                                               : "; their paths are the same too: select one by its id:")};
         return false;
     }
     // Not there: offer the names that are close.
@@ -198,7 +222,7 @@ bool chooseSelection(World &world, const Options &options, Failure &failure) {
         return true;  // the scene's own selection
     std::vector<ItemId> chosen;
     std::unordered_set<ItemId> taken;
-    ItemIndex items{world, {}, {}, {}};
+    ItemIndex items{world, {}, {}, {}, {}};
     for (const std::string &name : options.selections) {
         ItemId id = nullptr;
         if (!resolveName(items, name, id, failure))

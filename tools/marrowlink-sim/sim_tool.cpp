@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "check_summary.h"
 #include "json_output.h"
 #include "module_loader.h"
 #include "options.h"
@@ -176,7 +177,7 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     if (options.version)
         return printVersions(out, err, options);
     if (options.command == "check")
-        return runRigCheck(options.checkScenes, options.contentDir, options.json, out, err);
+        return runRigCheck(options.checkScenes, options.contentDir, options.json, options.quiet, out, err);
     if (options.listItems || options.listServers)
         return listing(out, err, options);
 
@@ -188,7 +189,7 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     bool summaries = options.quiet || (several && !options.json && !options.diff);
     if (options.json && several)
         beginJsonScenes(out);
-    int worst = exitDone, done = 0;
+    int worst = exitDone, done = 0, unchecked = 0, uncheckedScenes = 0;
     for (std::size_t k = 0; k < scenes.size(); ++k) {
         Options one = options;
         one.scenePath = scenes[k];
@@ -202,6 +203,10 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
         const Failure &failure = run.failure;
         worst = std::max(worst, failure.status);
         done += failure.status == exitDone ? 1 : 0;
+        if (run.ran && run.report.guarded && !run.report.guard.unchecked.empty()) {
+            unchecked += static_cast<int>(run.report.guard.unchecked.size());
+            ++uncheckedScenes;
+        }
         if (options.json && several)
             printJsonScene(out, k == 0, scenes[k], run.ran ? &run.report : nullptr, failure);
         else if (options.json && run.ran)
@@ -226,8 +231,9 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     if (options.json && several)
         endJsonScenes(out, worst);
     else if (summaries && several)
-        std::fprintf(out, "%zu scenes: %d done, %zu failed; exit status %d\n", scenes.size(), done,
-                     scenes.size() - static_cast<std::size_t>(done), worst);
+        std::fprintf(out, "%zu scenes: %d done, %zu failed%s; exit status %d\n", scenes.size(), done,
+                     scenes.size() - static_cast<std::size_t>(done),
+                     uncheckedRunText(unchecked, uncheckedScenes).c_str(), worst);
     return worst;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "check_summary.h"
 #include "sim/sim_text.h"
 #include "spelling.h"
 #include "text_output.h"
@@ -74,6 +75,10 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
                     (report->written == scene ? std::string() : " to " + shown(report->written, "standard output")) +
                     " (" + plural(report->changedLines, "line") + " changed, " + std::to_string(report->addedLines) +
                     " added)";
+        // A weightmap run judged the maps it changed; say which it could not.
+        if (std::string unchecked = report->guarded ? uncheckedMapsText(report->check, report->guard) : "";
+            !unchecked.empty())
+            line += "; " + unchecked;
     }
     std::fprintf(out, "%s\n", terminalText(line).c_str());
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sim/object_names.h"
 #include "sim/sample_rig.h"
 #include "sim/sim_text.h"
 
@@ -117,7 +118,10 @@ bool readInput(const std::string &path, std::string &content, InputStamp &stamp,
 void fromSceneFile(World &world) {
     SimHost &host = world.host;
     world.fromFile = true;
+    // Layers of one file told apart by name before the host takes the names.
+    std::vector<std::string> plainNames = qualifyLayerNames(world.scene);
     fillHost(world.scene, host, world.ids);
+    world.plainNames.assign(host.items.size(), std::string());
     world.numbers.assign(host.items.size(), 0);
     world.poseExact.assign(host.items.size(), true);
     world.rotationExact.assign(host.items.size(), true);
@@ -128,6 +132,8 @@ void fromSceneFile(World &world) {
         int lender = world.scene.items[i].bonesFrom;
         if (lender >= 0)
             world.bonesFrom[index] = host.indexOf(world.ids[static_cast<std::size_t>(lender)]);
+        if (!plainNames.empty())
+            world.plainNames[index] = std::move(plainNames[i]);
         world.poseExact[index] = poseIsExact(world.scene, world.scene.items[i], true, true, nullptr);
         world.rotationExact[index] = poseIsExact(world.scene, world.scene.items[i], false, true, nullptr);
     }
@@ -138,6 +144,7 @@ void fromSampleRig(World &world) {
     SimHost &host = world.host;
     buildSampleRig(host);
     world.numbers.assign(host.items.size(), 0);
+    world.plainNames.assign(host.items.size(), std::string());
     world.poseExact.assign(host.items.size(), true);
     world.rotationExact.assign(host.items.size(), true);
     world.bonesFrom.assign(host.items.size(), -1);
