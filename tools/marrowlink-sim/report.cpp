@@ -59,6 +59,28 @@ std::vector<int> bonesInScope(const SimHost &host) {
     return bones;
 }
 
+const char *typeName(int type) {
+    return type == itemObject ? "object" : type == itemLight ? "light" : type == itemCamera ? "camera" : "item";
+}
+
+// Why a bone in scope got no line when others did: the module reaches the
+// bones of a selected object through the hierarchy below that object, so a
+// bone that hangs below a light, a camera or another object is not met.
+std::string notReachedWhy(const SimHost &host, int bone) {
+    const SimItem &item = host.items[static_cast<std::size_t>(bone)];
+    int above = item.parent;
+    while (above >= 0 && host.items[static_cast<std::size_t>(above)].type == itemBone)
+        above = host.items[static_cast<std::size_t>(above)].parent;
+    if (above == item.object)
+        return "";
+    std::string where = above < 0
+                            ? std::string("at the top of the hierarchy")
+                            : std::string("below the ") + typeName(host.items[static_cast<std::size_t>(above)].type) +
+                                  " '" + host.pathOf(above) + "'";
+    return "no line was sent for it: it hangs " + where +
+           ", not below its object, and the command reaches an object's bones through the hierarchy below it";
+}
+
 }  // namespace
 
 std::vector<std::string> selectionNames(const SimHost &host) {
@@ -128,6 +150,13 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
         report.lines.push_back(std::move(line));
     }
     report.messages = host.messages;
+    std::vector<bool> named(host.items.size(), false);
+    bool bonesNamed = false;
+    for (const SimLogEntry &entry : host.log) {
+        int index = host.itemOfLine(entry.line);
+        if (index >= 0 && host.items[static_cast<std::size_t>(index)].type == itemBone)
+            named[static_cast<std::size_t>(index)] = bonesNamed = true;
+    }
     for (std::size_t i = 0; i < host.items.size(); ++i) {
         const SimItem &item = host.items[i];
         if (item.type != itemBone)
@@ -140,7 +169,9 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
             continue;
         report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i],
                                    runtimeIdText(host, static_cast<int>(i)), inScope, world.poseExact[i],
-                                   world.rotationExact[i], before.states[i], after});
+                                   world.rotationExact[i], before.states[i], after, ""});
+        if (inScope && bonesNamed && !named[i])
+            report.boneRows.back().notReached = notReachedWhy(host, static_cast<int>(i));
     }
     // Bones in scope first, in scope order; any other bone that changed after them.
     auto order = [&](const BoneRow &row) {

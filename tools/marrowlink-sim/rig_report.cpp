@@ -2,12 +2,14 @@
 #include "rig_report.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "json_output.h"
 #include "sim/sim_text.h"
 #include "sim_tool.h"
 #include "spelling.h"
 #include "text_output.h"
+#include "world.h"
 
 namespace {
 
@@ -250,8 +252,9 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
             {"objects", objects}};
 }
 
-std::string mapGuardRefusal(const RigMapGuard &guard) {
-    return "refused to write: this run points " + plural(guard.nowMissing.size(), "bone", "bones") +
+std::string mapGuardRefusal(const RigMapGuard &guard, bool diff) {
+    return std::string(diff ? "--diff: the write would be refused, so no diff is printed: " : "refused to write: ") +
+           "this run points " + plural(guard.nowMissing.size(), "bone", "bones") +
            " at weight maps their meshes do not have (" +
            [&] {
                std::vector<std::string> names;
@@ -259,7 +262,8 @@ std::string mapGuardRefusal(const RigMapGuard &guard) {
                    names.push_back(change.path + " \u2192 " + change.after);
                return joined(names);
            }() +
-           "); nothing was written. --allow-missing-maps writes it anyway";
+           "); nothing was written. " +
+           (diff ? "--allow-missing-maps --diff prints it" : "--allow-missing-maps writes it anyway");
 }
 
 void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &guard, bool refused, bool allowed) {
@@ -326,9 +330,17 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
     int problems = 0;
     bool unreadable = false;
     for (std::size_t k = 0; k < scenes.size(); ++k) {
+        // Read within the bounds the commands read a scene in, "-" included.
         LwsScene scene;
-        std::string error;
-        if (!loadLwsFile(scenes[k], scene, error)) {
+        std::string content, error;
+        InputStamp stamp;
+        std::string name = scenes[k] == "-" ? "standard input" : scenes[k];
+        bool read = readSceneInput(scenes[k], content, stamp, error);
+        if (read && !readLwsScene(std::move(content), scene, error)) {
+            error = name + ": " + error;
+            read = false;
+        }
+        if (!read) {
             unreadable = true;
             std::fprintf(err, "marrowlink-sim: %s\n", terminalText(error).c_str());
             if (json)
@@ -336,6 +348,7 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
             continue;
         }
         RigCheck check = checkRig(scene, scenes[k], contentDir);
+        check.scenePath = name;
         problems += check.problems();
         if (json) {
             reports.push_back(rigCheckJson(scene, check));
