@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 const char *const helpText = R"(marrowlink-sim: run a command of the built Marrowlink module on a scene, in the
 Layout simulator, and show what it did.
@@ -321,6 +322,23 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
                          " to run the command");
         if (positional.size() > 1)
             return usage("--list and --servers take at most a scene file");
+        // What only a command run takes would be dropped without a word.
+        const std::pair<bool, const char *> commandOnly[] = {
+            {!options.selections.empty(), "--select"},
+            {options.allObjects, "--all-objects"},
+            {options.answer >= 0, options.answer == 1 ? "--yes" : "--no"},
+            {!options.formOptions.empty(), options.formOptions.empty() ? "" : options.formOptions.front().c_str()},
+            {!options.writePath.empty(), "--write"},
+            {options.inPlace, "--in-place"},
+            {options.diff, "--diff"},
+            {options.quiet, "--quiet"},
+            {options.force, "--force"},
+            {options.allowMissingMaps, "--allow-missing-maps"},
+            {!options.contentDir.empty(), "--content"},
+        };
+        for (const auto &[given, name] : commandOnly)
+            if (given)
+                return usage(std::string(option) + " runs no command, so " + name + " does not apply");
         if (!positional.empty())
             options.scenePath = positional[0];
         return true;
