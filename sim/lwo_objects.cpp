@@ -320,8 +320,8 @@ bool loadLwoFile(const std::string &path, LwoObject &object, std::string &error)
         error = "'" + path + "' is too large for the memory available: not read";
         return false;
     }
-    int readError = std::ferror(file) != 0 ? errno : 0;
     bool failed = std::ferror(file) != 0;
+    int readError = failed ? errno : 0;
     std::fclose(file);
     if (!fits) {
         error = tooLarge;

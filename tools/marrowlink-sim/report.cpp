@@ -139,8 +139,12 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
     // Both lists are as long as a large scene: room for all at once, not by doubling.
     report.lines.reserve(host.log.size());
     report.boneRows.reserve(before.scope.size());
+    std::vector<bool> named(host.items.size(), false);  // bones some line names
+    bool bonesNamed = false;
     for (const SimLogEntry &entry : host.log) {
         int index = host.itemOfLine(entry.line);
+        if (index >= 0 && host.items[static_cast<std::size_t>(index)].type == itemBone)
+            named[static_cast<std::size_t>(index)] = bonesNamed = true;
         SentLine line{entry.line, "", 0, "", entry.accepted, entry.why};
         if (index >= 0) {
             line.item = host.pathOf(index);
@@ -150,13 +154,6 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
         report.lines.push_back(std::move(line));
     }
     report.messages = host.messages;
-    std::vector<bool> named(host.items.size(), false);
-    bool bonesNamed = false;
-    for (const SimLogEntry &entry : host.log) {
-        int index = host.itemOfLine(entry.line);
-        if (index >= 0 && host.items[static_cast<std::size_t>(index)].type == itemBone)
-            named[static_cast<std::size_t>(index)] = bonesNamed = true;
-    }
     for (std::size_t i = 0; i < host.items.size(); ++i) {
         const SimItem &item = host.items[i];
         if (item.type != itemBone)
