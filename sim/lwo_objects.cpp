@@ -5,9 +5,11 @@
 #include "sim/lwo_objects.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -265,14 +267,68 @@ bool readLwoObject(const unsigned char *data, std::size_t size, LwoObject &objec
 }
 
 bool loadLwoFile(const std::string &path, LwoObject &object, std::string &error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // What the path is, before it is opened: a FIFO would hold the open, and a
+    // device or a huge file would be read without end.
+    namespace fs = std::filesystem;
+    std::error_code statusError;
+    fs::file_status status = fs::status(fs::path(path), statusError);
+    if (statusError) {
+        error = "cannot open '" + path + "': " + statusError.message();
+        return false;
+    }
+    const char *kind = status.type() == fs::file_type::directory                                            ? "a folder"
+                       : status.type() == fs::file_type::character || status.type() == fs::file_type::block ? "a device"
+                       : status.type() == fs::file_type::fifo    ? "a FIFO (named pipe)"
+                       : status.type() == fs::file_type::socket  ? "a socket"
+                       : status.type() != fs::file_type::regular ? "not a regular file"
+                                                                 : nullptr;
+    if (kind != nullptr) {
+        error = "'" + path + "' is " + kind + ", not an object file: not read";
+        return false;
+    }
+    const std::string tooLarge = "'" + path + "' is larger than " + std::to_string(maxLwoFileBytes >> 30) +
+                                 " GiB, the most read of an object file: not read";
+    std::uintmax_t size = fs::file_size(fs::path(path), statusError);
+    if (!statusError && size > maxLwoFileBytes) {
+        error = tooLarge;
+        return false;
+    }
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = "cannot read '" + path + "'";
+    // A read error (a bad disk, a file the system will not give) is the
+    // object's problem, named with the system's reason; the bound holds for a
+    // file that grows while it is read.
+    std::vector<unsigned char> bytes;
+    bool fits = true;
+    try {
+        if (!statusError)
+            bytes.reserve(static_cast<std::size_t>(size));
+        unsigned char chunk[1 << 16];
+        errno = 0;
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+            if (bytes.size() + got > maxLwoFileBytes) {
+                fits = false;
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+    } catch (const std::bad_alloc &) {
+        std::fclose(file);
+        error = "'" + path + "' is too large for the memory available: not read";
+        return false;
+    }
+    bool failed = std::ferror(file) != 0;
+    int readError = failed ? errno : 0;
+    std::fclose(file);
+    if (!fits) {
+        error = tooLarge;
+        return false;
+    }
+    if (failed) {
+        error = "reading '" + path + "' failed" + (readError != 0 ? std::string(": ") + std::strerror(readError) : "");
         return false;
     }
     if (!readLwoObject(bytes.data(), bytes.size(), object, error)) {

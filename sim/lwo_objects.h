@@ -49,4 +49,9 @@ struct LwoObject {
 // Reads an object from the file's bytes. On failure returns false with a
 // message that starts with the byte offset ("byte 3662: ...").
 bool readLwoObject(const unsigned char *data, std::size_t size, LwoObject &object, std::string &error);
+
+// The largest object file read. A larger file, and a folder, a device, a FIFO
+// or a socket, is refused before a byte of it is read, with a message that
+// names the file and the reason; so is a read the system fails (its reason).
+constexpr std::size_t maxLwoFileBytes = std::size_t{1} << 30;
 bool loadLwoFile(const std::string &path, LwoObject &object, std::string &error);

@@ -921,6 +921,12 @@ bool readLwsScene(std::string text, LwsScene &scene, std::string &error) {
     std::string_view first = scene.lines.empty() ? std::string_view() : scene.lines[0].text;
     if (first.starts_with("\xef\xbb\xbf"))
         first.remove_prefix(3);
+    // Lines that end in CR alone (old Mac files) run together into one: say
+    // so, rather than that the scene does not start as one.
+    if (first.starts_with("LWSC\r") && first.size() > 5) {
+        error = "not a LightWave scene as it stands: its lines end in CR alone, and LightWave's end in LF or CR LF";
+        return false;
+    }
     if (trimmedEnd(first) != "LWSC") {
         error = "not a LightWave scene: the first line is not \"LWSC\"";
         return false;

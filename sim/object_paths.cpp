@@ -11,9 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isFile(const std::string &path) {
+// Something is there: a file, or a folder, a device, ... that the object
+// reader then refuses by what it is, rather than a search that says nothing
+// was found.
+bool isThere(const std::string &path) {
     std::error_code error;
-    return fs::is_regular_file(fs::path(path), error);
+    return fs::exists(fs::path(path), error);
 }
 
 std::vector<std::string> folders(const std::string &text) {
@@ -104,7 +107,7 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
             if (earlier == shown)
                 return false;
         search.tried.push_back(shown);
-        if (!isFile(shown))
+        if (!isThere(shown))
             return false;
         search.found = shown;
         search.contentDir = base;

@@ -18,7 +18,7 @@ struct LwsObjectReference {
 bool objectReferenceOf(const LwsScene &scene, const LwsItem &item, LwsObjectReference &reference);
 
 struct ObjectFileSearch {
-    std::string found;               // the first path tried that is a file; empty when none is
+    std::string found;               // the first path tried that is there; empty when none is
     std::vector<std::string> tried;  // every path tried, in order, the found one last
     std::string contentDir;          // the folder the found path is under; empty when none is
 };

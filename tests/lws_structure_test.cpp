@@ -365,13 +365,15 @@ void checkWrites(const Scene &scene, const std::string &command, const TempDir &
     const std::string run = "scene " + scene.name + ", " + command;
     SCOPED_TRACE(run);
     const std::string original = readFile(scene.path), out = dir / "written.lws";
-    std::vector<std::string> args = {command, scene.path, "--all-objects", "--yes"};
-    std::vector<std::string> write = args;
-    write.insert(write.end(), {"--write", out});
+    std::vector<std::string> args = {command, scene.path, "--all-objects"};
+    if (command == "pivots" || command == "rest")
+        args.push_back("--yes");  // the two that ask
     // The bundled rigs' meshes lack maps of their bones' names, and the
     // generated rigs' objects are not there: write the names all the same.
     if (command == "weightmap")
-        write.push_back("--allow-missing-maps");
+        args.push_back("--allow-missing-maps");
+    std::vector<std::string> write = args;
+    write.insert(write.end(), {"--write", out});
     ToolRun written = tool(write);
     args.push_back("--diff");
     ToolRun diff = diffToo ? tool(args) : ToolRun{};

@@ -5,7 +5,9 @@
 #include "marrowlink_sim_support.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "sim/lws_scene.h"
@@ -159,8 +161,12 @@ TEST(MarrowlinkSimBatch, DiffIsWhatWriteWouldChangeAndWritesNothing) {
         args.push_back("--diff");
         ToolRun diff = tool(args);
         ASSERT_EQ(diff.status, 0) << diff.err;
-        EXPECT_EQ(diff.out.substr(0, diff.out.find("@@")),
-                  "--- " + (dir / "scene.lws") + "\n+++ " + (dir / "scene.lws") + "\n");
+        // The headers as GNU diff writes them: the name, a tab, the time.
+        const std::string time = "\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{9} \\+0000\n";
+        EXPECT_TRUE(std::regex_match(
+            diff.out.substr(0, diff.out.find("@@")),
+            std::regex("--- " + (dir / "scene.lws") + time + "\\+\\+\\+ " + (dir / "scene.lws") + time)))
+            << diff.out;
         EXPECT_EQ(readFile(dir / "scene.lws"), row.scene);
         EXPECT_EQ(dir.files(), 1u);
         args.back() = "--write";
@@ -171,6 +177,45 @@ TEST(MarrowlinkSimBatch, DiffIsWhatWriteWouldChangeAndWritesNothing) {
                             (dir / "diff.txt") + "'";
         ASSERT_EQ(std::system(patch.c_str()), 0) << diff.out;
         EXPECT_EQ(readFile(dir / "patched.lws"), readFile(dir / "written.lws")) << diff.out;
+    }
+}
+
+// The diff applies whatever the scene's lines hold and whatever its name: a
+// NUL in a line is written as it is, and a name with a blank, a tab, a quote,
+// a backslash or a byte past ASCII gets the header GNU diff writes (quoted,
+// with C escapes), which `patch -p0` and `git apply -p0` both read.
+TEST(MarrowlinkSimBatch, DiffAppliesWithPatchAndGitApplyWhateverTheLinesAndTheName) {
+    const char *appliers[] = {"patch -p0 --binary -s < ../diff.txt", "git apply -p0 ../diff.txt"};
+    bool installed[] = {std::system("patch --version > /dev/null 2>&1") == 0,
+                        std::system("git --version > /dev/null 2>&1") == 0};
+    if (!installed[0] && !installed[1])
+        GTEST_SKIP() << "neither patch nor git is installed";
+    std::string withNul = armScene();
+    withNul.insert(withNul.find("BoneStrength 1"), std::string("BoneTag a\0b\n", 12));
+    const std::string names[] = {"scene.lws",    "My Scene.lws",    "tab\tname.lws",
+                                 "quote\"d.lws", "back\\slash.lws", "caf\xc3\xa9.lws"};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        writeFile(dir / name, withNul);
+        ToolRun diff = tool({"weightmap", name, "--all-objects", "--diff"}, "/dev/null", dir.path.string());
+        ASSERT_EQ(diff.status, 0) << diff.err;
+        EXPECT_TRUE(has(diff.out, std::string("BoneTag a\0b\n", 12))) << diff.out;
+        ASSERT_EQ(
+            tool({"weightmap", name, "--all-objects", "--write", "written.lws"}, "/dev/null", dir.path.string()).status,
+            0);
+        writeFile(dir / "diff.txt", diff.out);
+        for (std::size_t k = 0; k < std::size(appliers); ++k) {
+            if (!installed[k])
+                continue;
+            SCOPED_TRACE(appliers[k]);
+            fs::path copy = dir.path / ("by" + std::to_string(k));
+            fs::create_directory(copy);
+            writeFile((copy / name).string(), withNul);
+            std::string command = "cd '" + copy.string() + "' && " + appliers[k];
+            ASSERT_EQ(std::system(command.c_str()), 0) << diff.out;
+            EXPECT_EQ(readFile(copy / name), readFile(dir / "written.lws"));
+        }
     }
 }
 

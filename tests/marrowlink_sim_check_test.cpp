@@ -7,8 +7,12 @@
 // bones (UseBonesFrom), which --list and --list --tree show.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -376,6 +380,127 @@ TEST(MarrowlinkSim, ABoneWithoutAMapIsSpeltOneWayInEveryJsonDocument) {
     EXPECT_EQ(spellings, std::vector<nlohmann::json>(4, ""));
 }
 
+// --diff shows a write, so the diff of a write the guard would refuse is
+// refused as the write is (6), with nothing on standard output for `patch`
+// to apply; --allow-missing-maps shows it, and it patches the scene into what
+// the allowed write writes.
+TEST(MarrowlinkSim, TheGuardRefusesTheDiffOfAWriteItWouldRefuse) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    std::string scene = dir / "rig.lws", out = dir / "out.lws";
+    writeFile(scene, portableFixture());
+    ToolRun run = tool({"weightmap", scene, "--all-objects", "--diff"});
+    EXPECT_EQ(run.status, 6) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(has(run.err,
+                    "--diff: the write would be refused, so no diff is printed: this run points 3 bones at "
+                    "weight maps their meshes do not have (hierarchy/Spine \u2192 Spine"))
+        << run.err;
+    EXPECT_EQ(parseJson(tool({"weightmap", scene, "--all-objects", "--diff", "--json"}).out)["exitStatus"], 6);
+
+    run = tool({"weightmap", scene, "--all-objects", "--diff", "--allow-missing-maps"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(tool({"weightmap", scene, "--all-objects", "--write", out, "--allow-missing-maps"}).status, 0);
+    EXPECT_EQ(readFile(scene), portableFixture());
+    if (std::system("patch --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "patch is not installed";
+    writeFile(dir / "diff.txt", run.out);
+    std::string patch =
+        "patch --binary -s -o '" + (dir / "patched.lws") + "' '" + scene + "' '" + (dir / "diff.txt") + "'";
+    ASSERT_EQ(std::system(patch.c_str()), 0) << run.out;
+    EXPECT_EQ(readFile(dir / "patched.lws"), readFile(out));
+}
+
+// An object file is read only when it is a regular file within the bound: a
+// folder, a device, a FIFO and a file past the bound are refused by what they
+// are before a byte is read, and a file the system fails to read is named
+// with the system's reason. Each is that object's problem: its bones go
+// unchecked, and the other objects, the next scene and the weight-map write go on.
+TEST(MarrowlinkSim, AnObjectFileThatCannotBeReadIsThatObjectsProblemAndTheRunGoesOn) {
+    TempDir dir;
+    using namespace lwo;
+    writeFile(dir / "Good.lwo", form("LWO2", layr(0, "Good") + pnts(1) + weights("G", {{0}})));
+    fs::create_directory(dir.path / "Folder.lwo");
+    ASSERT_EQ(::mkfifo((dir / "Pipe.lwo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.path / "Device.lwo");
+    fs::create_symlink("/proc/self/mem", dir.path / "Failing.lwo");  // a file whose reading fails (EIO)
+    std::ofstream(dir / "Huge.lwo").close();
+    fs::resize_file(dir.path / "Huge.lwo", (std::uintmax_t{1} << 30) + 1);  // sparse: past the 1 GiB bound
+    struct Row {
+        const char *object;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"Folder", "'" + (dir / "Folder.lwo") + "' is a folder, not an object file: not read"},
+        {"Pipe", "'" + (dir / "Pipe.lwo") + "' is a FIFO (named pipe), not an object file: not read"},
+        {"Device", "'" + (dir / "Device.lwo") + "' is a device, not an object file: not read"},
+        {"Failing", "reading '" + (dir / "Failing.lwo") + "' failed: Input/output error"},
+        {"Huge", "'" + (dir / "Huge.lwo") + "' is larger than 1 GiB, the most read of an object file: not read"},
+    };
+    std::string scene = "LWSC\n3\n\n";
+    int number = 0;
+    for (const char *object : {"Folder", "Pipe", "Device", "Failing", "Huge", "Good"})
+        scene += std::string("LoadObjectLayer 1 ") + object + ".lwo\nAddBone\nBoneName G\nBoneWeightMapName W\n" +
+                 "ParentItem 1000000" + std::to_string(number++) + "\n";
+    writeFile(dir / "rig.lws", scene);
+    writeFile(dir / "next.lws", portableFixture());
+
+    ToolRun run = tool({"check", dir / "rig.lws"});
+    EXPECT_EQ(run.status, 8) << run.err;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.object);
+        EXPECT_TRUE(has(run.out, "Object      " + std::string(row.object) + ", layer 1 of " + row.object +
+                                     ".lwo\n  file         cannot be read: " + row.reason + "\n"))
+            << run.out;
+    }
+    EXPECT_TRUE(has(run.out, "  Good/G  W           no           off       map missing")) << run.out;
+    nlohmann::json json = parseJson(tool({"check", dir / "rig.lws", dir / "next.lws", "--json"}).out);
+    ASSERT_EQ(json["scenes"].size(), 2u);
+    EXPECT_EQ(json["scenes"][0]["objects"][3]["readError"], rows[3].reason);
+    EXPECT_EQ(json["scenes"][1]["problems"], 2);
+    EXPECT_EQ(json["exitStatus"], 8);
+
+    // The weight-map write goes ahead: the good mesh has the map G its bone
+    // is given, the others cannot judge theirs.
+    run = tool({"weightmap", dir / "rig.lws", "--all-objects", "--write", dir / "out.lws"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir.path / "out.lws"));
+    EXPECT_TRUE(has(run.out, "  not checked: Failing/G; cannot be read: " + rows[3].reason)) << run.out;
+}
+
+// check reads a scene as the commands do: within their bounds, refused by
+// what it is or by its size before it is read, and "-" from standard input.
+TEST(MarrowlinkSim, CheckReadsScenesWithinTheCommandsBoundsAndFromStandardInput) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    std::ofstream(dir / "big.lws").close();
+    fs::resize_file(dir.path / "big.lws", std::uintmax_t{2} << 30);  // sparse, exactly 2 GiB
+    fs::create_directory(dir.path / "folder.lws");
+    const BadRun cases[] = {
+        {"a scene of 2 GiB",
+         {"check", dir / "big.lws"},
+         3,
+         "'" + (dir / "big.lws") + "' is larger than 1 GiB, the most this tool reads: not read"},
+        {"an endless device", {"check", "/dev/zero"}, 3, "'/dev/zero' is a device, not a scene file"},
+        {"a folder", {"check", dir / "folder.lws"}, 3, "'" + (dir / "folder.lws") + "' is a folder, not a scene file"},
+        {"standard input twice", {"check", "-", "-"}, 2, "standard input (\"-\") can be read once a run"},
+    };
+    for (const BadRun &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun run = tool(row.args);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_TRUE(has(run.err, row.message)) << run.err;
+    }
+    // The object named by its absolute path is found wherever the scene comes from.
+    writeFile(dir / "rig.lws", portableFixture());
+    ToolRun fromFile = tool({"check", dir / "rig.lws"}), fromInput = tool({"check", "-"}, dir / "rig.lws");
+    EXPECT_EQ(fromInput.status, 8) << fromInput.err;
+    for (const char *part : {"Scene       standard input: LWSC 5", "  layer        4 'RootOfHierarchy', 266 points\n"})
+        EXPECT_TRUE(has(fromInput.out, part)) << part << "\n---\n" << fromInput.out;
+    EXPECT_EQ(fromInput.out.substr(fromInput.out.find("\nProblems")),
+              fromFile.out.substr(fromFile.out.find("\nProblems")));
+}
+
 TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
     REQUIRE_SCENES();
     TempDir dir;
@@ -392,12 +517,21 @@ TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
         {"the guard's option without a write",
          {"weightmap", rigFixture, "--allow-missing-maps"},
          2,
-         "--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard"},
+         "--allow-missing-maps lets a weightmap run with --write, --in-place or --diff through its weight-map "
+         "guard"},
         {"the content directory for another command",
          {"activate", rigFixture, "--content", dir.path.string()},
          2,
          "--content tells check and weightmap on a scene file where the object files are"},
         {"check on a file that is not a scene", {"check", rigFixture, dir / "none.lws"}, 3, "cannot open"},
+        {"a content directory that is not there",
+         {"check", rigFixture, "--content", dir / "nowhere"},
+         2,
+         "--content " + (dir / "nowhere") + ": no such folder"},
+        {"a file as the content directory",
+         {"weightmap", rigFixture, "--diff", "--content", rigFixture},
+         2,
+         "--content " + rigFixture + " is not a folder"},
     };
     for (const BadRun &row : cases) {
         SCOPED_TRACE(row.name);

@@ -2,6 +2,8 @@
 // the exit status and message it refuses with, touching nothing.
 #include "marrowlink_sim_support.h"
 
+#include <algorithm>
+
 #include "sim/lws_scene.h"
 
 namespace {
@@ -17,6 +19,9 @@ TEST(MarrowlinkSim, BadInputGetsAClearErrorAndANonZeroStatusWithNothingWritten) 
     std::string orphan = original;
     orphan.replace(orphan.find("AddBone 40010000"), 16, "AddBone 40010004");
     writeFile(dir / "orphan.lws", orphan);
+    std::string crOnly = readFile(scenesDir() + "/assimp/move_x.lws");
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    writeFile(dir / "cr.lws", crOnly);
     writeFile(dir / "rig.lws", original);
     const std::string out = dir / "out.lws";
     const BadRun cases[] = {
@@ -24,6 +29,11 @@ TEST(MarrowlinkSim, BadInputGetsAClearErrorAndANonZeroStatusWithNothingWritten) 
          {"activate", dir / "text.lws", "--write", out},
          3,
          "not a LightWave scene: the first line is not \"LWSC\""},
+        {"a scene whose lines end in CR alone",
+         {"activate", dir / "cr.lws", "--write", out},
+         3,
+         dir / "cr.lws" + ": not a LightWave scene as it stands: its lines end in CR alone, and LightWave's end in LF "
+                          "or CR LF"},
         {"an unsupported version",
          {"activate", dir / "v7.lws", "--write", out},
          3,
@@ -79,6 +89,26 @@ TEST(MarrowlinkSim, BadInputGetsAClearErrorAndANonZeroStatusWithNothingWritten) 
          {"activate", rig, "--only", "--write", out},
          2,
          "--only answers the options form of weightmap (Ozrin_Marrowlink) only"},
+        {"an answer for a command that asks nothing",
+         {"activate", rig, "--no", "--write", out},
+         2,
+         "--no answers the confirmation of pivots and rest; activate asks none"},
+        {"an answer for the command with a form",
+         {"weightmap", rig, "--yes", "--write", out},
+         2,
+         "--yes answers the confirmation of pivots and rest; weightmap asks none"},
+        {"a write with the list",
+         {"--list", rig, "--write", out},
+         2,
+         "--list runs no command, so --write does not apply"},
+        {"an answer with the server table",
+         {"--servers", "--no"},
+         2,
+         "--servers runs no command, so --no does not apply"},
+        {"--force with nothing to replace",
+         {"rest", rig, "--force"},
+         2,
+         "--force replaces a read-only file: it goes with --write, --in-place, --form-png or --about-png"},
         {"a dismissed form with answers",
          {"weightmap", rig, "--cancel", "--adjust", "--write", out},
          2,
@@ -107,7 +137,7 @@ TEST(MarrowlinkSim, BadInputGetsAClearErrorAndANonZeroStatusWithNothingWritten) 
             EXPECT_TRUE(has(parseJson(json.out).value("writeError", ""), row.message)) << json.out;
         }
     }
-    EXPECT_EQ(dir.files(), 5u);
+    EXPECT_EQ(dir.files(), 6u);
 }
 
 }  // namespace

@@ -270,13 +270,43 @@ TEST(MarrowlinkSimOutput, TheBonesTableShowsTheColumnsTheCommandTouches) {
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.command);
-        ToolRun run = tool({row.command, "--select", "Body", "--yes"});
+        std::vector<std::string> args = {row.command, "--select", "Body"};
+        if (row.command == std::string("pivots") || row.command == std::string("rest"))
+            args.push_back("--yes");  // the two that ask
+        ToolRun run = tool(args);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(boneColumns(run.out), row.columns) << run.out;
     }
     // A server named in full shows the same; another column that changed would show too.
     EXPECT_EQ(boneColumns(tool({"Ozrin_ActivateBones", "--select", "Body"}).out),
               (std::vector<std::string>{"bone", "active"}));
+}
+
+// Pivots and rest reach an object's bones through the hierarchy below the
+// object: a bone that hangs below a light is in scope and gets no line, and
+// the report says why; the commands that reach every bone of the object say
+// nothing of it.
+TEST(MarrowlinkSimOutput, ABoneTheCommandDoesNotReachIsNamedWithTheReason) {
+    TempDir dir;
+    writeFile(dir / "lamp.lws",
+              "LWSC\n3\n\nLoadObjectLayer 1 Body.lwo\nAddBone\nBoneName Hip\nBoneActive 0\nParentItem 10000000\n"
+              "AddBone\nBoneName Lamp\nBoneActive 0\nParentItem 20000000\nAddLight\nLightName Sun\n");
+    const std::string why =
+        "no line was sent for it: it hangs below the light 'Sun', not below its object, and "
+        "the command reaches an object's bones through the hierarchy below it";
+    for (const char *command : {"pivots", "rest", "activate"}) {
+        SCOPED_TRACE(command);
+        bool reached = command == std::string("activate");
+        ToolRun run = tool({command, dir / "lamp.lws", "--all-objects"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(has(run.out, "  Body/Lamp: " + why + "\n"), !reached) << run.out;
+        nlohmann::json bones = parseJson(tool({command, dir / "lamp.lws", "--all-objects", "--json"}).out)["bones"];
+        ASSERT_EQ(bones.size(), 2u);
+        EXPECT_EQ(bones[0]["notReached"], nullptr);
+        EXPECT_EQ(bones[1]["bone"], "Body/Lamp");
+        EXPECT_EQ(bones[1]["inScope"], true);
+        EXPECT_EQ(bones[1]["notReached"], reached ? nlohmann::json() : nlohmann::json(why));
+    }
 }
 
 // The lines name items by run-time ID, the scene file by item number: the

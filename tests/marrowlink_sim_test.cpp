@@ -221,8 +221,9 @@ TEST(MarrowlinkSim, HelpExplainsEverythingWithAnExample) {
           "Examples (from the repository's folder):", "marrowlink-sim rest --select Body/Hips",
           // The rules of writing, and the exit status that says the same.
           "\"-\" reads the scene from standard input", "\"--write -\" writes the scene to standard output",
-          "when one cannot\n  be made, none is written", "5  an output cannot be written: nothing was written",
-          "--content", "--allow-missing-maps", "check SCENE.lws"})
+          "when one cannot\n  be made, none is written",
+          "5  an output cannot be written, or is read-only and --force is not given:\n     nothing was written",
+          "--content", "--allow-missing-maps", "--force", "check SCENE.lws"})
         EXPECT_TRUE(has(run.out, part)) << part;
 }
 

@@ -4,6 +4,7 @@
 #include "marrowlink_sim_support.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 
@@ -20,7 +21,10 @@ TEST(MarrowlinkSim, EveryCommandRunsOnEveryBundledSceneAndWritesWhatReadsBack) {
         for (const char *command : commands) {
             SCOPED_TRACE(std::string(scene) + " " + command);
             std::string input = scenesDir() + "/" + scene, output = dir / "out.lws";
-            ToolRun run = tool({command, input, "--all-objects", "--yes", "--write", output});
+            std::vector<std::string> args = {command, input, "--all-objects", "--write", output};
+            if (command == std::string("pivots") || command == std::string("rest"))
+                args.push_back("--yes");  // the two that ask
+            ToolRun run = tool(args);
             ASSERT_EQ(run.status, 0) << run.err << run.out;
             EXPECT_TRUE(has(run.out, "\nResult      0\n")) << run.out;
             EXPECT_FALSE(has(run.out, "(rejected:")) << run.out;
@@ -128,7 +132,10 @@ TEST(MarrowlinkSim, AnLwsc1SceneRefusesWhatItsVersionCannotHoldAndKeepsEveryByte
     for (const Case &row : cases)
         for (const char *how : {"--in-place", "--diff"}) {
             SCOPED_TRACE(std::string(row.command) + " " + how);
-            ToolRun run = tool({row.command, scene, "--all-objects", "--yes", how});
+            std::vector<std::string> args = {row.command, scene, "--all-objects", how};
+            if (row.command == std::string("pivots") || row.command == std::string("rest"))
+                args.push_back("--yes");  // the two that ask
+            ToolRun run = tool(args);
             if (*row.lacking == 0) {
                 EXPECT_EQ(run.status, 0) << run.err;
                 writeFile(scene, text);
@@ -301,6 +308,65 @@ TEST(MarrowlinkSimWrite, ATargetThatCannotBeReplacedSafelyIsRefusedUntouched) {
 
 // --in-place and --write on a link change the file it names and keep the
 // link; the file keeps its mode.
+// A read-only file (no write permission for anyone) is protected: a run that
+// would replace it is refused with 5 and leaves it as it was, unless --force
+// says to replace it, and then it stays read-only.
+TEST(MarrowlinkSimWrite, AReadOnlyFileIsReplacedOnlyWithForce) {
+    REQUIRE_SCENES();
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const std::string original = sampleRig();
+    for (const char *option : {"--in-place", "--write"}) {
+        SCOPED_TRACE(option);
+        TempDir dir;
+        const std::string rig = dir / "rig.lws", out = dir / "out.lws";
+        const std::string &target = option == std::string("--in-place") ? rig : out;
+        writeFile(rig, original);
+        writeFile(out, original);
+        fs::permissions(target, readOnly);
+        std::vector<std::string> args = {"deactivate", rig, "--all-objects", option};
+        if (target == out)
+            args.push_back(out);
+        ToolRun run = tool(args);
+        EXPECT_EQ(run.status, 5) << run.err;
+        EXPECT_TRUE(
+            has(run.err, option + std::string(" ") + target +
+                             ": the file is read-only (mode 0444): nothing written; --force replaces it anyway"))
+            << run.err;
+        EXPECT_EQ(readFile(target), original);
+        args.push_back("--force");
+        run = tool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        LwsScene written;
+        std::string error;
+        ASSERT_TRUE(loadLwsFile(target, written, error)) << error;
+        for (const LwsItem &item : written.items)
+            EXPECT_FALSE(item.type == itemBone && item.active) << item.name;
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly);
+        EXPECT_EQ(dir.files(), 2u);
+    }
+}
+
+// Standard output redirected onto the scene read (`--write - >> scene.lws`)
+// would append the scene to itself: refused before the run, as --write onto
+// the scene is, whether the scene is named or comes on standard input.
+TEST(MarrowlinkSimWrite, StandardOutputOntoTheSceneReadIsRefused) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string rig = dir / "rig.lws", original = sampleRig();
+    writeFile(rig, original);
+    const std::string tool = std::string("'") + MARROWLINK_SIM_TOOL + "'";
+    for (const std::string &command : {tool + " activate '" + rig + "' --all-objects --write - >> '" + rig + "'",
+                                       tool + " activate - --all-objects --write - < '" + rig + "' >> '" + rig + "'",
+                                       tool + " weightmap '" + rig + "' --form-png - 1<> '" + rig + "'"}) {
+        SCOPED_TRACE(command);
+        int status = std::system((command + " 2> '" + (dir / "err.txt") + "'").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_TRUE(has(readFile(dir / "err.txt"), "standard output is the scene the command reads"))
+            << readFile(dir / "err.txt");
+        EXPECT_EQ(readFile(rig), original);
+    }
+}
+
 TEST(MarrowlinkSimWrite, AWriteThroughALinkChangesTheFileItNamesAndKeepsTheLinkAndMode) {
     REQUIRE_SCENES();
     TempDir dir;

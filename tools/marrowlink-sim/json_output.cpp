@@ -140,6 +140,7 @@ Json reportDocument(const Report &report, Json document) {
                          {"id", itemNumberText(row.number)},
                          {"runtimeId", row.runtimeId},
                          {"inScope", row.inScope},
+                         {"notReached", row.notReached.empty() ? Json(nullptr) : text(row.notReached, names)},
                          {"poseExact", row.poseExact},
                          {"rotationExact", row.rotationExact},
                          {"before", state(row.before, names)},

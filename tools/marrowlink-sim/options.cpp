@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 const char *const helpText = R"(marrowlink-sim: run a command of the built Marrowlink module on a scene, in the
 Layout simulator, and show what it did.
@@ -31,7 +32,8 @@ COMMAND is a short name or a server name of the module:
   pivots      Ozrin_RecordBonePivots  record the bones' pivot rotations (asks first)
   rest        Ozrin_RestBones         record the bones' rest positions (asks first)
 
-check reads the scenes and the object files they load, and needs no module:
+check reads the scenes ("-": standard input, within the bounds of SCENE.lws
+below) and the object files they load, and needs no module:
 for every bone, its weight-map name and whether the layer its object loads has
 a weight map (WGHT) of that name; bones with weight-map-only on whose map is
 missing (they deform nothing); the maps no bone names; objects whose file was
@@ -64,7 +66,9 @@ Selection (what is selected when the command starts):
                        or its first object; the sample rig selects Body.
 
 Answers (the simulator plays the user):
-  --yes, --no          the answer to the confirmation of pivots and rest (default --yes)
+  --yes, --no          the answer to the confirmation of pivots and rest (default
+                       --yes); the other commands ask none and refuse them
+  The options form of weightmap (the other commands refuse these):
   --adjust, --only, --normalize
                        tick "Adjust Bone Settings", "Use Weight Map Only",
                        "Weight Normalization" on the options form, then confirm it
@@ -106,8 +110,13 @@ Batch (offline) use:
   --in-place           write the changes back into each SCENE.lws itself; if the
                        file changes while the command runs, nothing is written
   --diff               print the unified diff of what --write would change in the
-                       scene file (its own lines; `patch` applies it), and write
-                       nothing; no output when nothing would change
+                       scene file (its own lines, as bytes; headers as GNU diff
+                       writes them, so `patch -p0` and `git apply -p0` apply it),
+                       and write nothing; no output when nothing would change.
+                       A weightmap diff the weight-map guard would refuse as a
+                       write is refused the same way (exit 6, no diff)
+  --force              replace an output file that is read-only (no write
+                       permission); without it such a file is refused (exit 5)
 
   How files are written (the scene and the pictures alike): each goes to a
   temporary file in its target's folder, which then replaces the target by a
@@ -116,7 +125,8 @@ Batch (offline) use:
   and stays a link; the file keeps its mode (and, for root, its owner and
   group). A target that is not a regular file, or has several hard links, is
   refused. A file that already holds the result is left alone ("Unchanged").
-  No output may be the scene read (except with --in-place) or another output.
+  No output may be the scene read (except with --in-place) or another output;
+  "--write -" refuses a standard output redirected to the scene read.
   All outputs are made in full before any replaces its target: when one cannot
   be made, none is written.
 
@@ -133,7 +143,11 @@ Object files (check, and weightmap on a scene file):
                        check says which folder served. A C:path is tried by its
                        tails under the same folders; \ and / both separate folders.
                        An object file not found is reported once, with every path
-                       tried.
+                       tried. DIR must be a folder that is there (else exit 2).
+  An object file is read only when it is a regular file of at most 1 GiB: a
+  larger one, a folder, a device, a FIFO or a socket is refused before it is
+  read, and a file the system cannot read is reported with its reason; either
+  is that object's problem (its bones go unchecked), and the run goes on.
 
 Other:
   --module PATH        load another build of the module
@@ -144,19 +158,21 @@ Exit status:
   0  the command ran and the module accepted it (every write asked for is done);
      a confirmation answered --no or a form dismissed with --cancel is still 0
   1  an unexpected error inside the tool
-  2  bad options, unknown command, a selection not in the scene, an empty scene
-     name, or an output that is the scene read or another output
+  2  bad options (one the command does not take), unknown command, a selection
+     not in the scene, an empty scene name, or an output that is the scene read
+     (standard output redirected onto it included) or another output
   3  the scene cannot be read: not there, a folder or device, not a scene, larger
-     than 1 GiB or than the memory available, or lines skipped with --strict
+     than 1 GiB (refused before it is read) or than the memory available, or
+     lines skipped with --strict
   4  the module cannot be loaded, or has no such server
-  5  an output cannot be written: nothing was written (in the rare case of a
-     rename refused after others were done, the message and the report list
-     exactly the files written)
+  5  an output cannot be written, or is read-only and --force is not given:
+     nothing was written (in the rare case of a rename refused after others
+     were done, the message and the report list exactly the files written)
   6  refused, nothing written: the module refused the command (it showed an
      error, such as the selection message, or returned a result other than 0),
-     or the write would point bones at weight maps their meshes do not have,
-     or needs a statement the scene's version lacks (weight-map settings or
-     a pivot rotation in an LWSC 1 or 2 scene)
+     or the write (or its --diff) would point bones at weight maps their meshes
+     do not have, or needs a statement the scene's version lacks (weight-map
+     settings or a pivot rotation in an LWSC 1 or 2 scene)
   7  standard output cannot be written (a full disk): the report is lost
   8  check found a problem
   With several scenes: the highest of the scenes' statuses.
@@ -206,6 +222,19 @@ bool fileExists(const std::string &path) {
     return ::stat(path.c_str(), &status) == 0;
 }
 
+// --content names a folder that is there: a misspelt one would leave every
+// object file unfound and the weight-map guard with nothing to judge.
+std::string contentProblem(const std::string &folder) {
+    struct stat status;
+    if (folder.empty())
+        return "";
+    if (::stat(folder.c_str(), &status) != 0)
+        return "--content " + folder + ": no such folder";
+    if (!S_ISDIR(status.st_mode))
+        return "--content " + folder + " is not a folder: it takes LightWave's content directory";
+    return "";
+}
+
 // Option codes past any character, so that getopt_long's optopt tells a long
 // option that was given a value it takes none of from an unknown short one.
 enum : int {
@@ -234,6 +263,7 @@ enum : int {
     optionVersion,
     optionContent,
     optionAllowMissingMaps,
+    optionForce,
 };
 
 constexpr option longOptions[] = {
@@ -262,6 +292,7 @@ constexpr option longOptions[] = {
     {"version", no_argument, nullptr, optionVersion},
     {"content", required_argument, nullptr, optionContent},
     {"allow-missing-maps", no_argument, nullptr, optionAllowMissingMaps},
+    {"force", no_argument, nullptr, optionForce},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -298,6 +329,23 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
                          " to run the command");
         if (positional.size() > 1)
             return usage("--list and --servers take at most a scene file");
+        // What only a command run takes would be dropped without a word.
+        const std::pair<bool, const char *> commandOnly[] = {
+            {!options.selections.empty(), "--select"},
+            {options.allObjects, "--all-objects"},
+            {options.answer >= 0, options.answer == 1 ? "--yes" : "--no"},
+            {!options.formOptions.empty(), options.formOptions.empty() ? "" : options.formOptions.front().c_str()},
+            {!options.writePath.empty(), "--write"},
+            {options.inPlace, "--in-place"},
+            {options.diff, "--diff"},
+            {options.quiet, "--quiet"},
+            {options.force, "--force"},
+            {options.allowMissingMaps, "--allow-missing-maps"},
+            {!options.contentDir.empty(), "--content"},
+        };
+        for (const auto &[given, name] : commandOnly)
+            if (given)
+                return usage(std::string(option) + " runs no command, so " + name + " does not apply");
         if (!positional.empty())
             options.scenePath = positional[0];
         return true;
@@ -311,10 +359,14 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
             return usage("check needs at least one scene file");
         if (options.inPlace || !options.writePath.empty() || !options.selections.empty() || options.allObjects ||
             options.allowMissingMaps || !options.formOptions.empty() || options.answer >= 0 ||
-            !options.modulePath.empty() || options.strict || options.diff)
+            !options.modulePath.empty() || options.strict || options.diff || options.force)
             return usage("check reads scenes and object files only: it takes --content, --json and --quiet");
         if (options.quiet && options.json)
             return usage("--quiet shortens the text report; --json prints none");
+        if (std::count(options.checkScenes.begin(), options.checkScenes.end(), "-") > 1)
+            return usage("standard input (\"-\") can be read once a run");
+        if (std::string problem = contentProblem(options.contentDir); !problem.empty())
+            return usage(problem);
         return true;
     }
     // A second command where a scene goes, wherever it stands among the
@@ -356,11 +408,22 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         lower(options.command) != "ozrin_marrowlink")
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");
     bool weightMap = lower(options.command) == "weightmap" || lower(options.command) == "ozrin_marrowlink";
-    if (options.allowMissingMaps && (!weightMap || options.target().empty()))
+    std::string command = lower(options.command);
+    bool asks =
+        command == "pivots" || command == "rest" || command == "ozrin_recordbonepivots" || command == "ozrin_restbones";
+    if (options.answer >= 0 && !asks && isCommandName(command))
+        return usage(std::string(options.answer == 1 ? "--yes" : "--no") +
+                     " answers the confirmation of pivots and rest; " + options.command + " asks none");
+    if (options.force && options.target().empty() && options.formPng.empty() && options.aboutPng.empty())
+        return usage("--force replaces a read-only file: it goes with --write, --in-place, --form-png or --about-png");
+    if (options.allowMissingMaps && (!weightMap || (options.target().empty() && !options.diff)))
         return usage(
-            "--allow-missing-maps lets a weightmap run with --write or --in-place through its weight-map guard");
+            "--allow-missing-maps lets a weightmap run with --write, --in-place or --diff through its "
+            "weight-map guard");
     if (!options.contentDir.empty() && (!weightMap || options.scenePath.empty()))
         return usage("--content tells check and weightmap on a scene file where the object files are");
+    if (std::string problem = contentProblem(options.contentDir); !problem.empty())
+        return usage(problem);
     if (options.cancel && (options.adjust || options.only || options.normalize))
         return usage("--cancel dismisses the form, so --adjust, --only and --normalize would not reach the module");
     return true;
@@ -456,6 +519,7 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
         case optionVersion: options.version = true; break;
         case optionContent: value(options.contentDir); break;
         case optionAllowMissingMaps: options.allowMissingMaps = true; break;
+        case optionForce: options.force = true; break;
         default: usage("unknown option '" + std::string(typed) + "'"); break;
         }
     }

@@ -28,6 +28,7 @@ struct Options {
     std::vector<std::string> formOptions;  // the form options given, as typed
     std::string contentDir;                // where the scene's object paths start; empty: beside the scene
     bool allowMissingMaps = false;         // write a weightmap run the weight-map guard would refuse
+    bool force = false;                    // replace a read-only output file
     std::vector<std::string> checkScenes;  // check: every scene named
 
     bool severalScenes() const { return scenePaths.size() > 1; }

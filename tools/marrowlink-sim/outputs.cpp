@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -124,10 +126,31 @@ bool checkOutputs(const Options &options, Failure &failure) {
                 return false;
             }
     }
+    // Standard output redirected to the scene itself (`--write - >> scene.lws`)
+    // would append the scene to the file it was read from.
+    if (writesToStandardOutput(options) && input.known && input.name.empty() && ::fstat(STDOUT_FILENO, &status) == 0 &&
+        S_ISREG(status.st_mode) && status.st_dev == input.device && status.st_ino == input.inode) {
+        failure = {exitUsage, "standard output is the scene the command reads (" +
+                                  (options.scenePath == "-" ? "standard input" : options.scenePath) +
+                                  "): writing the scene there would destroy it; use --in-place for that"};
+        return false;
+    }
     for (const Output &output : outputs) {
         std::string target, error;
-        if (output.path != "-" && !checkWriteTarget(output.path, target, error)) {
+        if (output.path == "-")
+            continue;
+        if (!checkWriteTarget(output.path, target, error)) {
             failure = {exitWrite, std::string(output.option) + " " + output.path + ": " + error};
+            return false;
+        }
+        // A protected file stays as it is, unless asked.
+        if (!options.force && ::stat(target.c_str(), &status) == 0 &&
+            ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+             (::access(target.c_str(), W_OK) != 0 && errno == EACCES))) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+            failure = {exitWrite, std::string(output.option) + " " + output.path + ": the file is read-only (mode " +
+                                      mode + "): nothing written; --force replaces it anyway"};
             return false;
         }
     }

@@ -93,6 +93,28 @@ void notePivotsOverKeys(Report &report, const World &world, const ReportBefore &
                            " only, so at those frames the pose now adds the pivot rotation");
 }
 
+const char *typeName(int type) {
+    return type == itemObject ? "object" : type == itemLight ? "light" : type == itemCamera ? "camera" : "item";
+}
+
+// Why a bone in scope got no line when others did: the module reaches the
+// bones of a selected object through the hierarchy below that object, so a
+// bone that hangs below a light, a camera or another object is not met.
+std::string notReachedWhy(const SimHost &host, int bone) {
+    const SimItem &item = host.items[static_cast<std::size_t>(bone)];
+    int above = item.parent;
+    while (above >= 0 && host.items[static_cast<std::size_t>(above)].type == itemBone)
+        above = host.items[static_cast<std::size_t>(above)].parent;
+    if (above == item.object)
+        return "";
+    std::string where = above < 0
+                            ? std::string("at the top of the hierarchy")
+                            : std::string("below the ") + typeName(host.items[static_cast<std::size_t>(above)].type) +
+                                  " '" + host.pathOf(above) + "'";
+    return "no line was sent for it: it hangs " + where +
+           ", not below its object, and the command reaches an object's bones through the hierarchy below it";
+}
+
 }  // namespace
 
 std::vector<std::string> selectionNames(const SimHost &host) {
@@ -151,8 +173,12 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
     // Both lists are as long as a large scene: room for all at once, not by doubling.
     report.lines.reserve(host.log.size());
     report.boneRows.reserve(before.scope.size());
+    std::vector<bool> named(host.items.size(), false);  // bones some line names
+    bool bonesNamed = false;
     for (const SimLogEntry &entry : host.log) {
         int index = host.itemOfLine(entry.line);
+        if (index >= 0 && host.items[static_cast<std::size_t>(index)].type == itemBone)
+            named[static_cast<std::size_t>(index)] = bonesNamed = true;
         SentLine line{entry.line, "", 0, "", entry.accepted, entry.why};
         if (index >= 0) {
             line.item = host.pathOf(index);
@@ -174,7 +200,9 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
             continue;
         report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i],
                                    runtimeIdText(host, static_cast<int>(i)), inScope, world.poseExact[i],
-                                   world.rotationExact[i], before.states[i], after});
+                                   world.rotationExact[i], before.states[i], after, ""});
+        if (inScope && bonesNamed && !named[i])
+            report.boneRows.back().notReached = notReachedWhy(host, static_cast<int>(i));
     }
     // Bones in scope first, in scope order; any other bone that changed after them.
     auto order = [&](const BoneRow &row) {

@@ -31,6 +31,7 @@ struct BoneRow {
     bool poseExact = true;      // rest values can be told
     bool rotationExact = true;  // pivot values can be told
     BoneState before, after;
+    std::string notReached;  // in scope, yet no line was sent for it: why; empty otherwise
 };
 
 struct SentLine {

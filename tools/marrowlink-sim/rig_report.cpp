@@ -2,6 +2,7 @@
 #include "rig_report.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "check_summary.h"
 #include "json_output.h"
@@ -10,6 +11,7 @@
 #include "sim_tool.h"
 #include "spelling.h"
 #include "text_output.h"
+#include "world.h"
 
 namespace {
 
@@ -335,8 +337,9 @@ Json rigCheckJson(const LwsScene &scene, const RigCheck &check) {
     return document;
 }
 
-std::string mapGuardRefusal(const RigMapGuard &guard) {
-    return "refused to write: this run points " + plural(guard.nowMissing.size(), "bone", "bones") +
+std::string mapGuardRefusal(const RigMapGuard &guard, bool diff) {
+    return std::string(diff ? "--diff: the write would be refused, so no diff is printed: " : "refused to write: ") +
+           "this run points " + plural(guard.nowMissing.size(), "bone", "bones") +
            " at weight maps their meshes do not have (" +
            [&] {
                std::vector<std::string> names;
@@ -344,7 +347,8 @@ std::string mapGuardRefusal(const RigMapGuard &guard) {
                    names.push_back(change.path + " \u2192 " + change.after);
                return joined(names);
            }() +
-           "); nothing was written. --allow-missing-maps writes it anyway";
+           "); nothing was written. " +
+           (diff ? "--allow-missing-maps --diff prints it" : "--allow-missing-maps writes it anyway");
 }
 
 void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &guard, bool refused, bool allowed) {
@@ -423,13 +427,21 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
     Json reports = Json::array();
     int problems = 0, withProblems = 0, unreadScenes = 0, unchecked = 0, uncheckedScenes = 0;
     for (std::size_t k = 0; k < scenes.size(); ++k) {
+        // Read within the bounds the commands read a scene in, "-" included.
         LwsScene scene;
-        std::string error;
-        if (!loadLwsFile(scenes[k], scene, error)) {
+        std::string content, error;
+        InputStamp stamp;
+        std::string name = scenes[k] == "-" ? "standard input" : scenes[k];
+        bool read = readSceneInput(scenes[k], content, stamp, error);
+        if (read && !readLwsScene(std::move(content), scene, error)) {
+            error = name + ": " + error;
+            read = false;
+        }
+        if (!read) {
             ++unreadScenes;
             if (quiet)
                 std::fprintf(out, "%s\n",
-                             terminalText(scenes[k] + ": not read (exit " + std::to_string(exitScene) + ")").c_str());
+                             terminalText(name + ": not read (exit " + std::to_string(exitScene) + ")").c_str());
             std::fflush(out);
             std::fprintf(err, "marrowlink-sim: %s\n", terminalText(error).c_str());
             if (json)
@@ -438,6 +450,7 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
         }
         qualifyLayerNames(scene);
         RigCheck check = checkRig(scene, scenes[k], contentDir);
+        check.scenePath = name;
         problems += check.problems();
         withProblems += check.problems() > 0 ? 1 : 0;
         int bones = uncheckedBones(check);

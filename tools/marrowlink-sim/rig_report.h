@@ -21,8 +21,8 @@ nlohmann::ordered_json rigCheckJson(const LwsScene &scene, const RigCheck &check
 void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &guard, bool refused, bool allowed);
 nlohmann::ordered_json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused, bool allowed);
 
-// The message of a refused write.
-std::string mapGuardRefusal(const RigMapGuard &guard);
+// The message of a refused write (diff: of the --diff of one).
+std::string mapGuardRefusal(const RigMapGuard &guard, bool diff);
 
 // Checks every scene; the exit status is the scene-read status when a scene
 // cannot be read, the check's own status when any problem is found, else 0,

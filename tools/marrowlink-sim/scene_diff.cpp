@@ -3,6 +3,9 @@
 #include "scene_diff.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +62,54 @@ std::string range(std::size_t start, std::size_t count) {
     return count == 1 ? text : text + "," + std::to_string(count);
 }
 
+// The name as GNU diff writes it in a header: as it is, or in double quotes
+// with C escapes when it holds a blank, a quote, a backslash, a control
+// character or a byte past ASCII; `patch` and `git apply` read both.
+std::string headerName(const std::string &name) {
+    bool quote = std::any_of(name.begin(), name.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == '"' || byte == '\\' || byte >= 0x80;
+    });
+    if (!quote)
+        return name;
+    std::string text = "\"";
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        const char *escape = c == '\a'   ? "\\a"
+                             : c == '\b' ? "\\b"
+                             : c == '\t' ? "\\t"
+                             : c == '\n' ? "\\n"
+                             : c == '\v' ? "\\v"
+                             : c == '\f' ? "\\f"
+                             : c == '\r' ? "\\r"
+                             : c == '"'  ? "\\\""
+                             : c == '\\' ? "\\\\"
+                                         : nullptr;
+        if (escape != nullptr) {
+            text += escape;
+        } else if (byte < ' ' || byte >= 0x80) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", byte);
+            text += octal;
+        } else {
+            text += c;
+        }
+    }
+    return text + "\"";
+}
+
+// A header's time as GNU diff writes it, in UTC.
+std::string headerTime(std::int64_t seconds, std::int64_t nanoseconds) {
+    std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    char text[64];
+    if (::gmtime_r(&when, &parts) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) == 0)
+        return "1970-01-01 00:00:00.000000000 +0000";
+    char fraction[32];
+    std::snprintf(fraction, sizeof fraction, ".%09lld +0000", static_cast<long long>(nanoseconds));
+    return std::string(text) + fraction;
+}
+
 }  // namespace
 
 bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error, bool &versionLacks) {
@@ -77,7 +128,12 @@ bool sceneDiff(const World &world, const std::string &name, std::string &diff, s
             changes.push_back(i);
     if (changes.empty())
         return true;
-    diff = "--- " + name + "\n+++ " + name + "\n";
+    // The old side at the scene's time, the new at the time of the run.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    diff = "--- " + headerName(name) + "\t" +
+           headerTime(world.input.modifiedSeconds, world.input.regular ? world.input.modifiedNanoseconds : 0) + "\n";
+    diff += "+++ " + headerName(name) + "\t" + headerTime(now.tv_sec, now.tv_nsec) + "\n";
     std::size_t oldLine = 0, newLine = 0, at = 0;  // lines before `at`, on each side
     for (std::size_t c = 0; c < changes.size();) {
         // A hunk: the changes whose gaps are at most twice the context.

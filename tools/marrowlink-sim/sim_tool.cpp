@@ -215,8 +215,8 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
             printJsonFailure(out, failure);
         else if (summaries)
             printSummary(out, scenes[k], failure.status, run.ran ? &run.report : nullptr);
-        else if (options.diff)
-            std::fputs(run.report.diff.c_str(), out);
+        else if (options.diff)  // as bytes: a scene line may hold a NUL
+            std::fwrite(run.report.diff.data(), 1, run.report.diff.size(), out);
         else if (run.ran)
             printText(out, run.report);
         // The reason after the report, on standard error, naming the scene

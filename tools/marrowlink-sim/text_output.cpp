@@ -175,6 +175,9 @@ void printBones(std::FILE *out, const Report &report) {
                 rows.back().push_back(column.cell(row, report.encoding));
     }
     printTable(out, rows);
+    for (const BoneRow &row : report.boneRows)
+        if (!row.notReached.empty())
+            std::fprintf(out, "  %s: %s\n", name(row.path).c_str(), name(row.notReached).c_str());
 }
 
 }  // namespace

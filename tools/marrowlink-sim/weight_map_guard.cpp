@@ -17,10 +17,11 @@ bool guardWeightMapRun(const World &world, const Options &options, const std::st
         afterOnly[i] = (item.flags & boneFlagWeightMapOnly) != 0;
     }
     report.guard = guardWeightMaps(report.check, world.scene, after, afterOnly);
-    bool writes = !options.target().empty();
+    // --diff shows a write, so it is refused where the write would be.
+    bool writes = !options.target().empty() || options.diff;
     if (writes && report.guard.breaks() && !options.allowMissingMaps) {
         report.refused = true;
-        failure = {exitRefused, mapGuardRefusal(report.guard)};
+        failure = {exitRefused, mapGuardRefusal(report.guard, options.diff)};
         return false;
     }
     report.allowed = writes && report.guard.breaks();

@@ -98,9 +98,9 @@ bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
     return true;
 }
 
-// The whole file in content. A stream that does not start as a scene is not
-// read to its end.
-bool readInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
+}  // namespace
+
+bool readSceneInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error) {
     content.clear();
     return readInput(path, stamp, error, [&](std::size_t sizeHint, std::string_view piece) {
         // A large scene read by doubling would hold up to twice its size.
@@ -114,6 +114,8 @@ bool readInput(const std::string &path, std::string &content, InputStamp &stamp,
         return false;
     });
 }
+
+namespace {
 
 void fromSceneFile(World &world) {
     SimHost &host = world.host;
@@ -177,7 +179,7 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
     }
     world.sceneName = options.scenePath == "-" ? "standard input" : options.scenePath;
     std::string content, error;
-    if (!readInput(options.scenePath, content, world.input, error)) {
+    if (!readSceneInput(options.scenePath, content, world.input, error)) {
         failure = {exitScene, error};
         return false;
     }

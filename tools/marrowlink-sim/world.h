@@ -41,6 +41,13 @@ struct World {
 // The largest scene file read: a larger file, or an endless stream, is refused.
 constexpr std::uint64_t maxSceneBytes = std::uint64_t{1} << 30;
 
+// Reads a scene file ("-": standard input) whole into content, within the
+// bounds: a folder, a device or a socket is refused by what it is and a file
+// larger than maxSceneBytes by its size, before a byte is read; a pipe is read
+// up to the bound. A text that does not start as a scene is not read to its
+// end. False with the reason, which names the file.
+bool readSceneInput(const std::string &path, std::string &content, InputStamp &stamp, std::string &error);
+
 // Reads the scene file of the options ("-": standard input), or builds the
 // sample rig, into the world.
 bool buildWorld(World &world, const Options &options, Failure &failure);
