@@ -27,14 +27,14 @@ struct World {
     std::string sceneName;  // the file's path, or "standard input" for "-"
     InputStamp input;
     LwsScene scene;
-    std::vector<ItemId> ids;                     // scene.items[i] -> host ID
-    std::vector<std::uint32_t> numbers;          // host item index -> the scene's item number
-    std::vector<bool> poseExact;                 // host item index -> position and rotation read exactly
-    std::vector<bool> rotationExact;             // host item index -> rotation read exactly
-    std::vector<int> bonesFrom;                  // host item index -> the object whose bones deform it (UseBonesFrom); -1
-    std::vector<std::string> plainNames;         // host item index -> an object's name before its layer was
-                                                 // added to it ("rig_mesh" for rig_mesh:2); "" for the others
-    std::unique_ptr<SimPanels> panels;           // the form and panel services, registered in host.services
+    std::vector<ItemId> ids;              // scene.items[i] -> host ID
+    std::vector<std::uint32_t> numbers;   // host item index -> the scene's item number
+    std::vector<bool> poseExact;          // host item index -> position and rotation read exactly
+    std::vector<bool> rotationExact;      // host item index -> rotation read exactly
+    std::vector<int> bonesFrom;           // host item index -> the object whose bones deform it (UseBonesFrom); -1
+    std::vector<std::string> plainNames;  // host item index -> an object's name before its layer was
+                                          // added to it ("rig_mesh" for rig_mesh:2); "" for the others
+    std::unique_ptr<SimPanels> panels;    // the form and panel services, registered in host.services
     NameEncoding encoding = NameEncoding::utf8;  // how the names' bytes are read (spelling.h)
 };
 
