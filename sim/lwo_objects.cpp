@@ -11,6 +11,8 @@
 #include <new>
 #include <system_error>
 
+#include "sim/file_names.h"
+
 namespace {
 
 std::string id4(const unsigned char *bytes) {
@@ -271,7 +273,7 @@ bool loadLwoFile(const std::string &path, LwoObject &object, std::string &error)
     // device or a huge file would be read without end.
     namespace fs = std::filesystem;
     std::error_code statusError;
-    fs::file_status status = fs::status(fs::path(path), statusError);
+    fs::file_status status = fs::status(pathOfUtf8(path), statusError);
     if (statusError) {
         error = "cannot open '" + path + "': " + statusError.message();
         return false;
@@ -288,12 +290,12 @@ bool loadLwoFile(const std::string &path, LwoObject &object, std::string &error)
     }
     const std::string tooLarge = "'" + path + "' is larger than " + std::to_string(maxLwoFileBytes >> 30) +
                                  " GiB, the most read of an object file: not read";
-    std::uintmax_t size = fs::file_size(fs::path(path), statusError);
+    std::uintmax_t size = fs::file_size(pathOfUtf8(path), statusError);
     if (!statusError && size > maxLwoFileBytes) {
         error = tooLarge;
         return false;
     }
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::FILE *file = openUtf8File(path, "rb");
     if (file == nullptr) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sim/file_names.h"
 #include "sim/lws_words.h"
 #include "sim/sim_text.h"
 
@@ -954,14 +955,14 @@ bool readLwsScene(std::string text, LwsScene &scene, std::string &error) {
 
 // The file is read once into the text the scene keeps: no stream of a copy.
 bool loadLwsFile(const std::string &path, LwsScene &scene, std::string &error) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(pathOfUtf8(path), std::ios::binary);
     if (!file) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
     std::string content;
     std::error_code sizeError;
-    std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    std::uintmax_t size = std::filesystem::file_size(pathOfUtf8(path), sizeError);
     if (!sizeError && size <= LwsLines::maxText)
         content.reserve(static_cast<std::size_t>(size));
     char chunk[1 << 16];

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sim/file_names.h"
 #include "sim/lws_words.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 // was found.
 bool isThere(const std::string &path) {
     std::error_code error;
-    return fs::exists(fs::path(path), error);
+    return fs::exists(pathOfUtf8(path), error);
 }
 
 std::vector<std::string> folders(const std::string &text) {
@@ -85,7 +86,7 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
     std::vector<std::string> bases;
     if (!contentDir.empty())
         bases.push_back(contentDir);
-    fs::path sceneFolder = fs::path(scenePath).parent_path();
+    fs::path sceneFolder = pathOfUtf8(scenePath).parent_path();
     if (sceneFolder.empty())
         sceneFolder = ".";
     // The scene's folder and each folder above it, spelt as the scene's path
@@ -96,13 +97,13 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
         depth += part.empty() ? 0u : 1u;
     fs::path up = sceneFolder;
     for (std::size_t k = 0; k <= depth; ++k, up /= "..") {
-        std::string base = up.lexically_normal().generic_string();
+        std::string base = utf8OfPath(up.lexically_normal(), true);
         while (base.size() > 1 && base.back() == '/')
             base.pop_back();
         bases.push_back(base);
     }
     auto tryPath = [&](const fs::path &candidate, const std::string &base) {
-        std::string shown = candidate.lexically_normal().generic_string();
+        std::string shown = utf8OfPath(candidate.lexically_normal(), true);
         for (const std::string &earlier : search.tried)
             if (earlier == shown)
                 return false;
@@ -116,7 +117,7 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
 
     if (!absolute) {
         for (const std::string &base : bases)
-            if (tryPath(fs::path(base) / path, base))
+            if (tryPath(pathOfUtf8(base) / pathOfUtf8(path), base))
                 return search;
         return search;
     }
@@ -126,12 +127,12 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
 #else
     bool here = !drive;
 #endif
-    if (here && tryPath(fs::path(path), ""))
+    if (here && tryPath(pathOfUtf8(path), ""))
         return search;
     std::vector<std::string> parts = folders(drive ? path.substr(2) : path);
     for (std::size_t from = 0; from < parts.size(); ++from)
         for (const std::string &base : bases)
-            if (tryPath(fs::path(base) / joined(parts, from), base))
+            if (tryPath(pathOfUtf8(base) / pathOfUtf8(joined(parts, from)), base))
                 return search;
     return search;
 }

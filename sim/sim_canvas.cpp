@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sim/file_names.h"
+
 #if MARROWLINK_SIM_FREETYPE
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -242,7 +244,7 @@ bool simSavePng(const SimCanvas &canvas, const std::string &path, std::string &w
     std::string bytes;
     if (!simEncodePng(canvas, bytes, why))
         return false;
-    std::FILE *file = std::fopen(path.c_str(), "wb");
+    std::FILE *file = openUtf8File(path, "wb");
     if (file == nullptr) {
         why = "cannot open " + path + " for writing";
         return false;

@@ -442,6 +442,43 @@ bool holdsText(const std::string &target, const std::string &text) {
     return same;
 }
 
+// ---- temporary files Ctrl-C or a closed console must not leave behind ----
+//
+// The console's control handler runs on a thread of its own while the
+// process goes on, so the names wait in fixed buffers; it removes the files
+// and lets the default handler end the process, as SIGINT does elsewhere.
+constexpr int pendingSlots = 8;
+wchar_t pendingPaths[pendingSlots][MAX_PATH * 4];
+volatile LONG pendingUsed[pendingSlots];
+bool handlerSet = false;
+
+BOOL WINAPI removePendingOnControl(DWORD) {
+    for (int slot = 0; slot < pendingSlots; ++slot)
+        if (InterlockedCompareExchange(&pendingUsed[slot], 0, 1) == 1)
+            DeleteFileW(pendingPaths[slot]);
+    return FALSE;
+}
+
+void registerPending(const std::wstring &path) {
+    if (path.size() >= MAX_PATH * 4)
+        return;
+    if (!handlerSet)
+        handlerSet = SetConsoleCtrlHandler(removePendingOnControl, TRUE) != 0;
+    for (int slot = 0; slot < pendingSlots; ++slot) {
+        if (pendingUsed[slot] != 0)
+            continue;
+        std::memcpy(pendingPaths[slot], path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        InterlockedExchange(&pendingUsed[slot], 1);
+        return;
+    }
+}
+
+void unregisterPending(const std::wstring &path) {
+    for (int slot = 0; slot < pendingSlots; ++slot)
+        if (pendingUsed[slot] != 0 && path == pendingPaths[slot])
+            InterlockedExchange(&pendingUsed[slot], 0);
+}
+
 // Another program (a virus scanner, an indexer, an editor) may hold the file
 // open for a moment; a replacement is tried again for about a second.
 bool heldByAnother(DWORD code) {
@@ -494,9 +531,10 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
         file =
             CreateFileW(wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         code = GetLastError();
-        if (file != INVALID_HANDLE_VALUE)
+        if (file != INVALID_HANDLE_VALUE) {
             write.temporary = candidate;
-        else if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
+            registerPending(wide(candidate));
+        } else if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
             break;
     }
     if (file == INVALID_HANDLE_VALUE) {
@@ -576,6 +614,7 @@ bool commitWrite(PreparedWrite &write, std::string &error) {
         abandonWrite(write);
         return false;
     }
+    unregisterPending(temporary);
     write.temporary.clear();
     return true;
 }
@@ -583,7 +622,9 @@ bool commitWrite(PreparedWrite &write, std::string &error) {
 void abandonWrite(PreparedWrite &write) {
     if (write.temporary.empty())
         return;
-    DeleteFileW(wide(write.temporary).c_str());
+    std::wstring temporary = wide(write.temporary);
+    DeleteFileW(temporary.c_str());
+    unregisterPending(temporary);
     write.temporary.clear();
 }
 

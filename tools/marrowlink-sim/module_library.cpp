@@ -14,7 +14,12 @@
 bool openModuleLibrary(const std::string &path, ModuleLibrary &library, std::string &error) {
     library = {};
 #if defined(_WIN32)
-    HMODULE handle = LoadLibraryA(path.c_str());
+    // The name is UTF-8: the wide API opens it whatever its language.
+    int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
+    HMODULE handle = LoadLibraryW(wide.c_str());
     if (handle == nullptr) {
         error =
             "cannot load the module '" + path + "': LoadLibrary failed with error " + std::to_string(GetLastError());

@@ -2,11 +2,13 @@
 #include "options.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
+
+#include "file_status.h"
+#include "scene_arguments.h"
 
 const char *const helpText = R"(marrowlink-sim: run a command of the built Marrowlink module on a scene, in the
 Layout simulator, and show what it did.
@@ -218,19 +220,19 @@ bool isCommandName(const std::string &text) {
 namespace {
 
 bool fileExists(const std::string &path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
+    FileStatus status;
+    return statusOfPath(path, status);
 }
 
 // --content names a folder that is there: a misspelt one would leave every
 // object file unfound and the weight-map guard with nothing to judge.
 std::string contentProblem(const std::string &folder) {
-    struct stat status;
+    FileStatus status;
     if (folder.empty())
         return "";
-    if (::stat(folder.c_str(), &status) != 0)
+    if (!statusOfPath(folder, status))
         return "--content " + folder + ": no such folder";
-    if (!S_ISDIR(status.st_mode))
+    if (!status.folder)
         return "--content " + folder + " is not a folder: it takes LightWave's content directory";
     return "";
 }
@@ -367,7 +369,7 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
             return usage("standard input (\"-\") can be read once a run");
         if (std::string problem = contentProblem(options.contentDir); !problem.empty())
             return usage(problem);
-        return true;
+        return expandSceneArguments(options.checkScenes, failure);
     }
     // A second command where a scene goes, wherever it stands among the
     // scenes: say so, rather than that no such file opens.
@@ -377,6 +379,8 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
                          "once for '" + positional[0] + "' and once for '" + positional[k] + "'");
     options.command = positional[0];
     options.scenePaths.assign(positional.begin() + 1, positional.end());
+    if (!expandSceneArguments(options.scenePaths, failure))
+        return false;
     if (!options.scenePaths.empty())
         options.scenePath = options.scenePaths.front();
     if (options.severalScenes() && !options.writePath.empty())

@@ -1,15 +1,13 @@
 // The files a run writes, all made before any replaces its target.
 #include "outputs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "atomic_write.h"
+#include "file_status.h"
 #include "sim/sim_panels.h"
 
 namespace {
@@ -38,8 +36,8 @@ std::vector<Output> outputsOf(const Options &options) {
 struct Identity {
     bool standardStream = false;
     bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::string name;  // for a file not made yet
 
     bool operator==(const Identity &other) const {
@@ -51,24 +49,29 @@ struct Identity {
 
 Identity identityOf(const std::string &path, bool input) {
     Identity identity;
-    struct stat status;
+    FileStatus status;
     if (path == "-") {
         // Standard input has a file's identity when it is redirected from one.
         if (!input)
             identity.standardStream = true;
-        else if (::fstat(0, &status) == 0 && S_ISREG(status.st_mode))
-            identity = {false, true, status.st_dev, status.st_ino, ""};
+        else if (statusOfDescriptor(0, status) && status.regular)
+            identity = {false, true, status.volume, status.index, ""};
         return identity;
     }
     std::string target, ignored;
     if (!checkWriteTarget(path, target, ignored))
         target = path;
-    if (::stat(target.c_str(), &status) == 0)
-        return {false, true, status.st_dev, status.st_ino, ""};
+    if (statusOfPath(target, status))
+        return {false, true, status.volume, status.index, ""};
+#if defined(_WIN32)
+    std::size_t slash = target.find_last_of("/\\");
+#else
     std::size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    if (::stat(folder.c_str(), &status) == 0)
-        identity = {false, true, status.st_dev, status.st_ino,
+#endif
+    std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? target.substr(0, 1) : target.substr(0, slash));
+    if (statusOfPath(folder, status))
+        identity = {false, true, status.volume, status.index,
                     target.substr(slash == std::string::npos ? 0 : slash + 1)};
     return identity;
 }
@@ -95,13 +98,17 @@ bool writesToStandardOutput(const Options &options) {
 
 bool checkOutputs(const Options &options, Failure &failure) {
     // --write takes the file to write, not the folder to write it in.
-    struct stat status;
+    FileStatus status;
     const std::string &write = options.writePath;
-    if (!write.empty() && write != "-" &&
-        (write.back() == '/' || (::stat(write.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))) {
+#if defined(_WIN32)
+    bool endsInSlash = !write.empty() && (write.back() == '/' || write.back() == '\\');
+#else
+    bool endsInSlash = !write.empty() && write.back() == '/';
+#endif
+    if (!write.empty() && write != "-" && (endsInSlash || (statusOfPath(write, status) && status.folder))) {
         std::string name = options.scenePath.substr(options.scenePath.rfind('/') + 1);
         failure = {exitWrite, "'" + write + "' is a folder, not a regular file: nothing written; --write takes " +
-                                  "the file to write, e.g. --write " + write + (write.back() == '/' ? "" : "/") +
+                                  "the file to write, e.g. --write " + write + (endsInSlash ? "" : "/") +
                                   (name.empty() || name == "-" ? "NAME.lws" : name)};
         return false;
     }
@@ -128,8 +135,8 @@ bool checkOutputs(const Options &options, Failure &failure) {
     }
     // Standard output redirected to the scene itself (`--write - >> scene.lws`)
     // would append the scene to the file it was read from.
-    if (writesToStandardOutput(options) && input.known && input.name.empty() && ::fstat(STDOUT_FILENO, &status) == 0 &&
-        S_ISREG(status.st_mode) && status.st_dev == input.device && status.st_ino == input.inode) {
+    if (writesToStandardOutput(options) && input.known && input.name.empty() && statusOfDescriptor(1, status) &&
+        status.regular && status.volume == input.device && status.index == input.inode) {
         failure = {exitUsage, "standard output is the scene the command reads (" +
                                   (options.scenePath == "-" ? "standard input" : options.scenePath) +
                                   "): writing the scene there would destroy it; use --in-place for that"};
@@ -144,13 +151,16 @@ bool checkOutputs(const Options &options, Failure &failure) {
             return false;
         }
         // A protected file stays as it is, unless asked.
-        if (!options.force && ::stat(target.c_str(), &status) == 0 &&
-            ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-             (::access(target.c_str(), W_OK) != 0 && errno == EACCES))) {
+        if (!options.force && statusOfPath(target, status) && status.readOnly) {
+#if defined(_WIN32)
+            std::string why = "the file is read-only (its read-only attribute is set)";
+#else
             char mode[8];
-            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-            failure = {exitWrite, std::string(output.option) + " " + output.path + ": the file is read-only (mode " +
-                                      mode + "): nothing written; --force replaces it anyway"};
+            std::snprintf(mode, sizeof mode, "%04o", status.mode);
+            std::string why = std::string("the file is read-only (mode ") + mode + ")";
+#endif
+            failure = {exitWrite, std::string(output.option) + " " + output.path + ": " + why +
+                                      ": nothing written; --force replaces it anyway"};
             return false;
         }
     }

@@ -2,12 +2,14 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "sim/file_names.h"
 #include "simulated_user.h"
-
-#include <unistd.h>
 
 namespace {
 
@@ -31,11 +33,26 @@ bool sameState(const BoneState &a, const BoneState &b) {
 
 // A path below the working folder is shown from there.
 std::string shownPath(const std::string &path) {
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr)
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    if (error)
         return path;
-    std::string prefix = std::string(here) + "/";
+    std::string prefix = utf8OfPath(here);
+#if defined(_WIN32)
+    if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/'))
+        prefix += '\\';
+    // Windows spells a folder in any case and with either separator.
+    std::string folded = path.substr(0, prefix.size());
+    for (std::size_t k = 0; k < folded.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(folded[k])) !=
+                std::tolower(static_cast<unsigned char>(prefix[k])) &&
+            !((folded[k] == '/' || folded[k] == '\\') && (prefix[k] == '/' || prefix[k] == '\\')))
+            return path;
+    return folded.size() == prefix.size() ? path.substr(prefix.size()) : path;
+#else
+    prefix += "/";
     return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+#endif
 }
 
 // The bones a command acts on: every bone of the selected objects when an

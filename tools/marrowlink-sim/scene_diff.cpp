@@ -103,7 +103,12 @@ std::string headerTime(std::int64_t seconds, std::int64_t nanoseconds) {
     std::time_t when = static_cast<std::time_t>(seconds);
     std::tm parts{};
     char text[64];
-    if (::gmtime_r(&when, &parts) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) == 0)
+#if defined(_WIN32)
+    bool broken = ::gmtime_s(&parts, &when) != 0;
+#else
+    bool broken = ::gmtime_r(&when, &parts) == nullptr;
+#endif
+    if (broken || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) == 0)
         return "1970-01-01 00:00:00.000000000 +0000";
     char fraction[32];
     std::snprintf(fraction, sizeof fraction, ".%09lld +0000", static_cast<long long>(nanoseconds));

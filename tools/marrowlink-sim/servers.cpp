@@ -6,7 +6,11 @@
 #include <climits>
 #include <iterator>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <vector>
+#else
 #include <unistd.h>
 #endif
 
@@ -60,7 +64,23 @@ const LoadedServer *commandServer(const LoadedModule &module, const std::string 
 }
 
 std::string defaultModulePath() {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    // The Marrowlink.p beside marrowlink-sim.exe, as the archive unpacks them.
+    std::vector<wchar_t> self(32768);
+    DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (length > 0 && length < self.size()) {
+        std::wstring exe(self.data(), length);
+        std::wstring beside = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"Marrowlink.p";
+        int size = WideCharToMultiByte(CP_UTF8, 0, beside.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            std::string path(static_cast<std::size_t>(size), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, beside.c_str(), -1, path.data(), size, nullptr, nullptr);
+            path.pop_back();
+            return path;
+        }
+    }
+    return "Marrowlink.p";
+#else
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
@@ -71,6 +91,6 @@ std::string defaultModulePath() {
         if (access(besideTools.c_str(), R_OK) == 0 && realpath(besideTools.c_str(), resolved) != nullptr)
             return resolved;
     }
-#endif
     return MARROWLINK_MODULE_PATH;
+#endif
 }

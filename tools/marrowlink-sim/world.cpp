@@ -1,10 +1,6 @@
 // World: the scene file or the sample rig, built into the simulator.
 #include "world.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "file_status.h"
 #include "sim/object_names.h"
 #include "sim/sample_rig.h"
 #include "sim/sim_text.h"
@@ -44,32 +41,36 @@ bool startsAsScene(std::string_view content) {
 bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
                const std::function<bool(std::size_t sizeHint, std::string_view piece)> &take) {
     bool standardInput = path == "-";
-    int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string name = standardInput ? std::string("standard input") : "'" + path + "'";
+    FileStatus status;
+#if defined(_WIN32)
+    // Windows opens no folder as a file: it is named by what it is, as elsewhere.
+    if (!standardInput && statusOfPath(path, status) && status.folder) {
+        error = name + " is a folder, not a scene file";
+        return false;
+    }
+#endif
+    int fd = standardInput ? 0 : openForReading(path);
     if (fd < 0) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    struct stat status;
     auto stop = [&](const std::string &why) {
         if (!why.empty())
             error = why;
         if (!standardInput)
-            ::close(fd);
+            closeDescriptor(fd);
         return false;
     };
-    std::string name = standardInput ? std::string("standard input") : "'" + path + "'";
-    if (::fstat(fd, &status) != 0)
+    if (!statusOfDescriptor(fd, status))
         return stop("cannot read " + name + ": " + std::strerror(errno));
-    stamp.regular = S_ISREG(status.st_mode);
-    stamp.device = static_cast<std::uint64_t>(status.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
-    stamp.size = static_cast<std::uint64_t>(status.st_size);
-    stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
-    const char *kind = S_ISDIR(status.st_mode)                              ? "a folder"
-                       : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                       : S_ISSOCK(status.st_mode)                           ? "a socket"
-                                                                            : nullptr;
+    stamp.regular = status.regular;
+    stamp.device = status.volume;
+    stamp.inode = status.index;
+    stamp.size = status.size;
+    stamp.modifiedSeconds = status.modifiedSeconds;
+    stamp.modifiedNanoseconds = status.modifiedNanoseconds;
+    const char *kind = status.folder ? "a folder" : status.device ? "a device" : status.socket ? "a socket" : nullptr;
     if (kind != nullptr)
         return stop(name + " is " + kind + ", not a scene file");
     const std::string tooLarge =
@@ -80,9 +81,7 @@ bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
     std::uint64_t total = 0;
     char buffer[65536];
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        long got = readSome(fd, buffer, sizeof buffer);
         if (got < 0)
             return stop("cannot read " + name + ": " + std::strerror(errno));
         if (got == 0)
@@ -94,7 +93,7 @@ bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
             return stop("");
     }
     if (!standardInput)
-        ::close(fd);
+        closeDescriptor(fd);
     return true;
 }
 
