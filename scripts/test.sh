@@ -23,6 +23,8 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v i686-w64-mingw
     started=$SECONDS
     ctest --preset windows
     echo "windows: the suite took $((SECONDS - started)) s under Wine"
+    # marrowlink-sim.exe with the shipped module against the Linux tool and module.
+    scripts/windows-cross-check.py build/native build/windows
   else
     scripts/wine-run.sh --kill
     echo "windows: Wine cannot run a 32-bit program on this machine; running only the table checks"
@@ -35,10 +37,27 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v i686-w64-mingw
   cmake --build --preset windows --target package
   archive=$(ls -t build/windows/Marrowlink-*-win32.zip | head -n 1)
   listing=$(cmake -E tar tf "$archive")
-  for name in Marrowlink.p INSTALL.txt LICENSE.txt; do
+  for name in Marrowlink.p marrowlink-sim.exe INSTALL.txt LICENSE.txt; do
     grep -q "/$name\$" <<<"$listing" || { echo "windows: $archive lacks $name"; exit 1; }
   done
   echo "windows: made $archive"
+  # The tool from the unpacked archive finds the module beside it.
+  unpacked=build/windows/unpacked
+  rm -rf "$unpacked" && mkdir -p "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "../$(basename "$archive")")
+  if [ -n "${started:-}" ]; then
+    version=$(scripts/wine-run.sh "$unpacked"/*/marrowlink-sim.exe --version | tr -d '\r')
+    echo "$version"
+    grep -q "^marrowlink-sim $(sed -n 's/^project(Marrowlink VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)\$" <<<"$version" &&
+      grep -q "^module .*unpacked.*Marrowlink\.p" <<<"$version" ||
+      { echo "windows: the unpacked marrowlink-sim.exe does not name its version and the Marrowlink.p beside it"; exit 1; }
+    # An animator's first run: a scene with a name Windows' ANSI code page may lack, previewed.
+    cp tests/fixtures/borrowed_rig.lws "$unpacked/Szene Ä.lws"
+    LC_ALL=C.UTF-8 scripts/wine-run.sh "$unpacked"/*/marrowlink-sim.exe weightmap "$unpacked/Szene Ä.lws" \
+      --all-objects --diff | tee "$unpacked/diff.txt"
+    grep -q '^+BoneWeightMapName' "$unpacked/diff.txt" ||
+      { echo "windows: the unpacked marrowlink-sim.exe printed no diff for 'Szene Ä.lws'"; exit 1; }
+  fi
   scripts/wine-run.sh --kill
 else
   echo "== windows: skipped (no i686-w64-mingw32 toolchain or Wine; scripts/setup.sh installs them)"

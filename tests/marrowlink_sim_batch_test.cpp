@@ -138,6 +138,50 @@ TEST(MarrowlinkSimBatch, EverySceneGetsTheModuleAfreshAndJsonHasAnEntryEach) {
 
 // --diff is what --write would change: `patch` turns the scene into exactly
 // the file --write makes, and the scene itself is left alone.
+// A folder among the scenes stands for every .lws file below it, in the
+// order of their paths: what Windows' command interpreters, which expand no
+// *.lws, give a batch run instead. Other files in it are left alone, and a
+// folder without a scene is an error, as a name that matches nothing.
+TEST(MarrowlinkSimBatch, AFolderStandsForEverySceneBelowIt) {
+    TempDir dir;
+    fs::create_directories(dir.path / "scenes" / "deeper");
+    fs::create_directories(dir.path / "empty" / "folder.lws");
+    const std::string names[] = {"scenes/b.lws", "scenes/A.LWS", "scenes/deeper/c.lws"};
+    for (const std::string &name : names)
+        writeFile(dir / name, armScene());
+    writeFile(dir / "scenes/notes.txt", armScene());
+    writeFile(dir / "single.lws", armScene());
+
+    ToolRun run = tool({"deactivate", dir / "single.lws", dir / "scenes", "--all-objects", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> files;
+    nlohmann::json document = parseJson(run.out);
+    for (const auto &entry : document["scenes"])
+        files.push_back(entry["scene"]["file"]);
+    EXPECT_EQ(files, (std::vector<std::string>{dir / "single.lws", dir / "scenes/A.LWS", dir / "scenes/b.lws",
+                                               dir / "scenes/deeper/c.lws"}));
+
+    ToolRun written = tool({"deactivate", dir / "scenes", "--all-objects", "--in-place", "--quiet"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    for (const std::string &name : names)
+        EXPECT_FALSE(has(readFile(dir / name), "BoneActive 1")) << name;
+    EXPECT_EQ(readFile(dir / "scenes/notes.txt"), armScene());
+
+    ToolRun check = tool({"check", dir / "scenes", "--json"});
+    EXPECT_EQ(parseJson(check.out)["scenes"].size(), 3u) << check.err;
+
+    const BadRun cases[] = {
+        {"a folder without a scene", {"activate", dir / "empty"}, 3, "holds no .lws scene file"},
+        {"check on a folder without a scene", {"check", dir / "empty"}, 3, "holds no .lws scene file"},
+    };
+    for (const BadRun &row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolRun bad = tool(row.args);
+        EXPECT_EQ(bad.status, row.status) << bad.err;
+        EXPECT_TRUE(has(bad.err, row.message)) << bad.err;
+    }
+}
+
 TEST(MarrowlinkSimBatch, DiffIsWhatWriteWouldChangeAndWritesNothing) {
     if (std::system("patch --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "patch is not installed";

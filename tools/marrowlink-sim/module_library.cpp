@@ -1,7 +1,9 @@
 // ModuleLibrary: opening a module file and finding its `_mod_descrip`.
 #include "module_library.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -119,6 +121,22 @@ std::string moduleVersion(const ModuleLibrary &library) {
     search.base = map->l_addr;
     dl_iterate_phdr(readVersionNote, &search);
     return search.found;
+#elif defined(_WIN32)
+    // The version resource's fixed part: major.minor.patch of FILEVERSION.
+    auto module = static_cast<HMODULE>(library.handle);
+    HRSRC found = module != nullptr ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)) : nullptr;
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    const auto *bytes = loaded != nullptr ? static_cast<const unsigned char *>(LockResource(loaded)) : nullptr;
+    std::size_t size = bytes != nullptr ? SizeofResource(module, found) : 0;
+    for (std::size_t at = 0; at + 16 <= size; at += 4) {
+        std::uint32_t words[4];  // signature, structure version, file version (high, low)
+        std::memcpy(words, bytes + at, sizeof words);
+        if (words[0] != 0xfeef04bdu)
+            continue;
+        return std::to_string(words[2] >> 16) + "." + std::to_string(words[2] & 0xffffu) + "." +
+               std::to_string(words[3] >> 16);
+    }
+    return "";
 #else
     (void)library;
     return "";
