@@ -98,7 +98,9 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
     fs::path up = sceneFolder;
     for (std::size_t k = 0; k <= depth; ++k, up /= "..") {
         std::string base = utf8OfPath(up.lexically_normal(), true);
-        while (base.size() > 1 && base.back() == '/')
+        // A root stays a root: "/" and a drive's "C:/" ("C:" alone is that
+        // drive's working folder).
+        while (base.size() > 1 && base.back() == '/' && !(base.size() == 3 && base[1] == ':'))
             base.pop_back();
         bases.push_back(base);
     }
