@@ -5,9 +5,9 @@ set -euo pipefail
 
 native=(build-essential cmake pkg-config git googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev
         libpng-dev libfreetype-dev fonts-dejavu-core clang libclang-rt-14-dev python3)
-# The Windows DLL and Wine; g++-multilib and qemu-user for the 32-bit Linux
+# The Windows DLL and Wine (libstb-dev: the PNG encoder of marrowlink-sim.exe); g++-multilib and qemu-user for the 32-bit Linux
 # build that stands in where Wine cannot run 32-bit programs.
-windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 g++-multilib qemu-user)
+windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 g++-multilib qemu-user libstb-dev)
 
 want=("${native[@]}")
 if [ "${MARROWLINK_WINDOWS:-1}" != 0 ]; then

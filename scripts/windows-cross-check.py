@@ -220,6 +220,18 @@ lstatus, lout, lerr = run_linux(["weightmap", "-", "--all-objects", "--write", "
 wstatus, wout, werr = run_windows(["weightmap", "-", "--all-objects", "--write", "-"], stdin=crlf)
 expect(lstatus == 0 and wstatus == 0 and wout == lout and wout.count(b"\r\n") == wout.count(b"\n") > 0,
        "'-' in and out with CRLF (status %d/%d: %r)" % (lstatus, wstatus, werr[:300]))
+# Pictures: a PNG of the form on both. The Windows build has no font renderer
+# and draws its text as fixed cells, which sizes the form a little otherwise:
+# the format and the height are compared, not the width.
+sizes = {}
+for side, runner in (("linux", run_linux), ("windows", run_windows)):
+    picture = os.path.join(work, "form.png")
+    remove(picture)
+    status, out, err = runner(["weightmap", rig, "--all-objects", "--form-png", picture, "--quiet"])
+    data = read(picture) or b""
+    sizes[side] = (status, data[:8], data[20:24]) if data[12:16] == b"IHDR" else (status, data[:8], None)
+expect(sizes["windows"] == sizes["linux"] and sizes["linux"][1] == b"\x89PNG\r\n\x1a\n",
+       "--form-png: %r" % sizes)
 print("windows cross-check: %d Windows cases" % cases)
 
 leftovers = [name for name in glob.glob(os.path.join(work, "**", ".*"), recursive=True)]

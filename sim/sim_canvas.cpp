@@ -12,6 +12,12 @@
 #endif
 #if MARROWLINK_SIM_PNG
 #include <png.h>
+#elif MARROWLINK_SIM_PNG_STB
+// The header-only encoder, for a build without libpng (the Windows one).
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
 #endif
 
 void SimCanvas::resize(int newWidth, int newHeight, SimRgb colour) {
@@ -230,6 +236,20 @@ bool simEncodePng(const SimCanvas &canvas, std::string &bytes, std::string &why)
     png_destroy_write_struct(&png, &info);
     if (!written) {
         why = "libpng failed while encoding the picture";
+        return false;
+    }
+    return true;
+#elif MARROWLINK_SIM_PNG_STB
+    if (canvas.width <= 0 || canvas.height <= 0) {
+        why = "the picture is empty";
+        return false;
+    }
+    auto append = [](void *context, void *data, int size) {
+        static_cast<std::string *>(context)->append(static_cast<const char *>(data), static_cast<std::size_t>(size));
+    };
+    if (stbi_write_png_to_func(append, &bytes, canvas.width, canvas.height, 3, canvas.rgb.data(), canvas.width * 3) ==
+        0) {
+        why = "the PNG encoder failed";
         return false;
     }
     return true;

@@ -21,7 +21,8 @@ Usage:
   marrowlink-sim --servers                    the module's server table
   marrowlink-sim --version                    the tool's and the module's versions
 
-The module (build/<preset>/Marrowlink.p) is loaded the way Layout loads it:
+The module (build/<preset>/Marrowlink.p; marrowlink-sim.exe: the Marrowlink.p
+beside it) is loaded the way Layout loads it:
 the library is opened, `_mod_descrip` is looked up, its startup function is
 called and its server table walked; the command runs through its activation
 function with the simulator's services. None of the module's code is linked
@@ -47,6 +48,11 @@ most 1 GiB; "-" reads the scene from standard input. Without one the bundled
 sample rig is used: a body with bone chains, a sword held by a hand bone, a
 lantern parented to a light, two lights and a camera. An empty name is an
 error, not the sample rig.
+
+A folder given as SCENE.lws stands for every .lws file below it, in the order
+of their paths (one without any is an error, exit 3). On Windows, where the
+command interpreters pass *.lws on as typed, the tool expands * and ? in scene
+names itself, sorted; a pattern that matches nothing is an error (exit 3).
 
 Several scenes: the command runs on each in turn, as if Layout had loaded each
 one alone (a new simulator, and the module loaded afresh, so the options form
