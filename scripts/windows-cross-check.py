@@ -202,6 +202,17 @@ status, out, err = run_windows(["weightmap", rig.replace("/", "\\"), "--all-obje
                                 backslashed.replace("/", "\\")])
 expect(status == 0 and read(backslashed) == expected_bytes, "backslash paths (status %d: %r)" % (status, err))
 
+# A drive letter (Wine's Z: is the Linux root) and the \\?\ prefix of long paths,
+# with --in-place replacing the scene through such a path.
+for prefix in ("Z:", "\\\\?\\Z:"):
+    placed = os.path.join(work, "drive.lws")
+    with open(placed, "wb") as file:
+        file.write(rig_bytes)
+    spelt = prefix + os.path.abspath(placed).replace("/", "\\")
+    status, out, err = run_windows(["weightmap", spelt, "--all-objects", "--in-place"])
+    expect(status == 0 and read(placed) == expected_bytes, "--in-place on %s (status %d: %r)" % (spelt, status, err))
+    remove(placed)
+
 # A read-only scene: refused with 5 and left whole, replaced with --force.
 protected = os.path.join(work, "protected.lws")
 with open(protected, "wb") as file:
