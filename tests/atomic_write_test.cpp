@@ -11,7 +11,11 @@
 #include <fstream>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <cstdlib>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #endif
@@ -199,6 +203,50 @@ TEST(WriteFileAtomically, ATargetThatIsNoRegularFileIsRefusedUntouched) {
 }
 
 #if defined(_WIN32)
+// Ctrl-C (or a closed console) between the temporary file and the
+// replacement: the console's control handler removes the temporary file
+// before the process ends, as a signal does elsewhere. The test program runs
+// itself, in a console of its own, as the program interrupted.
+TEST(WriteFileAtomically, ACtrlCDuringAWriteRemovesTheTemporaryFile) {
+    const char *const marker = "ATOMIC_WRITE_INTERRUPTED_TARGET";
+    if (const char *interrupted = std::getenv(marker)) {
+        PreparedWrite write;
+        std::string error;
+        if (!prepareWrite(interrupted, std::string(1 << 20, 'x'), write, error) || write.temporary.empty())
+            ExitProcess(3);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(INFINITE);  // not passed: Ctrl-C ends the process
+    }
+    Folder folder;
+    std::string target = folder / "scene.lws";
+    writePlain(target, "old");
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    std::wstring command =
+        L"\"" + std::wstring(self) + L"\" --gtest_filter=WriteFileAtomically.ACtrlCDuringAWriteRemovesTheTemporaryFile";
+    SetEnvironmentVariableA(marker, target.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                  nullptr, &startup, &child);
+    SetEnvironmentVariableA(marker, nullptr);
+    ASSERT_TRUE(started);
+    bool ended = WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(child.hProcess, 9);
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    ASSERT_TRUE(ended) << "the child did not end on Ctrl-C";
+    // Windows ends the process with STATUS_CONTROL_C_EXIT, Wine with 0; 3 is a
+    // write that was never prepared.
+    EXPECT_NE(status, 3u) << "the child could not prepare the write";
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
+    EXPECT_EQ(readFile(target), "old");
+}
+
 // Windows will not replace a file another program holds open without
 // sharing its deletion: the write says so after a moment, and leaves the
 // file as it was and no temporary file.
