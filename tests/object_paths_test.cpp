@@ -235,8 +235,11 @@ TEST(ObjectPaths, AnObjectIsLookedForInTheContentDirectoryThenBesideTheSceneAndA
             expected.push_back(fs::path(asWritten).lexically_normal().generic_string());
         }
 #endif
+        // Each path is tried once: the drive path as written is not tried again
+        // as the tail under a drive's root.
         for (const std::string &path : folder.paths(lookup.tried))
-            expected.push_back(path);
+            if (std::find(expected.begin(), expected.end(), path) == expected.end())
+                expected.push_back(path);
         EXPECT_EQ(search.tried, expected);
     }
 }
