@@ -4,7 +4,8 @@ Linux tool with the Linux module: every scene of tests/scenes and
 tests/fixtures, every command with --all-objects, must give the same exit
 status, the same written scene bytes, the same --diff and the same JSON;
 `check --json` the same. Then the cases where Windows differs: names in any
-language, wildcards, folders, backslashes, a read-only scene, "-" with CRLF.
+language, wildcards, folders, backslashes, drive letters, a read-only scene,
+a file held open by another program, "-" with CRLF, the form picture.
 
 JSON fields that may differ, because they name a path as each system spells
 it or the build that ran: "module" (the module file loaded), "file" of
@@ -46,10 +47,10 @@ def run_linux(args, stdin=None):
     return done.returncode, done.stdout, done.stderr
 
 
-def run_windows(args, stdin=None):
+def run_windows(args, stdin=None, extra_env=None):
     # The default module: the shipped Marrowlink.p beside the .exe.
     done = subprocess.run(["scripts/wine-run.sh", windows_tool, *args], input=stdin, capture_output=True,
-                          timeout=300, env=wine_env)
+                          timeout=300, env=dict(wine_env, **(extra_env or {})))
     return done.returncode, done.stdout, done.stderr
 
 
@@ -224,6 +225,20 @@ expect(status == 5 and read(protected) == rig_bytes and b"read-only" in err,
 status, out, err = run_windows(["weightmap", protected, "--all-objects", "--in-place", "--force"])
 expect(status == 0 and read(protected) == expected_bytes, "--force on a read-only scene (status %d: %r)" % (status, err))
 remove(protected)
+
+# A file another program holds open without sharing its replacement (an
+# editor, a virus scanner): the stand-in module holds the --write target open
+# while the command runs. The write is refused with 5, the file keeps its
+# bytes, and no temporary file is left (checked at the end).
+holder = os.path.join(windows_build, "tests", "file_holding_module.dll")
+held = os.path.join(work, "held.lws")
+with open(held, "wb") as file:
+    file.write(b"held\n")
+status, out, err = run_windows(["activate", rig, "--module", holder, "--write", held],
+                               extra_env={"MARROWLINK_TEST_HOLD_FILE": held})
+expect(status == 5 and read(held) == b"held\n" and b"another program may have it open" in err,
+       "a --write target held open by another program (status %d: %r)" % (status, err))
+remove(held)
 
 # "-" in and out: CRLF line ends are bytes like any other.
 crlf = rig_bytes.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
