@@ -27,7 +27,9 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v i686-w64-mingw
     scripts/windows-cross-check.py build/native build/windows
   else
     scripts/wine-run.sh --kill
-    echo "windows: Wine cannot run a 32-bit program on this machine; running only the table checks"
+    echo "windows: Wine cannot run a 32-bit program on this machine; running only the table checks" \
+         "(not run: the Windows test programs, the cross-check of marrowlink-sim.exe against the Linux tool," \
+         "and the unpacked archive's marrowlink-sim.exe)"
     [ "${MARROWLINK_REQUIRE_WINE:-0}" != 1 ] || exit 1
     ctest --preset windows --label-exclude emulated
     echo "== linux32"
