@@ -106,7 +106,11 @@ bool checkOutputs(const Options &options, Failure &failure) {
     bool endsInSlash = !write.empty() && write.back() == '/';
 #endif
     if (!write.empty() && write != "-" && (endsInSlash || (statusOfPath(write, status) && status.folder))) {
+#if defined(_WIN32)
+        std::string name = options.scenePath.substr(options.scenePath.find_last_of("/\\") + 1);
+#else
         std::string name = options.scenePath.substr(options.scenePath.rfind('/') + 1);
+#endif
         failure = {exitWrite, "'" + write + "' is a folder, not a regular file: nothing written; --write takes " +
                                   "the file to write, e.g. --write " + write + (endsInSlash ? "" : "/") +
                                   (name.empty() || name == "-" ? "NAME.lws" : name)};
