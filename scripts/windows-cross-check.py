@@ -43,7 +43,8 @@ failures = []
 
 
 def run_linux(args, stdin=None):
-    done = subprocess.run([linux_tool, *args, "--module", linux_module], input=stdin, capture_output=True, timeout=300)
+    module = [] if args[0] == "check" else ["--module", linux_module]  # check loads no module
+    done = subprocess.run([linux_tool, *args, *module], input=stdin, capture_output=True, timeout=300)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -177,6 +178,18 @@ expect(status == 0 and diff_body(out).split(b"\n")[2:] == diff_body(linux_diff).
        b"Szene \\303\\204.lws" in out, "--diff of '%s' (status %d: %r)" % (named, status, err[:300]))
 status, out, err = run_windows(["weightmap", named, "--all-objects", "--in-place"])
 expect(status == 0 and read(named) == expected_bytes, "--in-place on '%s' (status %d: %r)" % (named, status, err))
+
+# Object files read through names in other languages: the scenes' folder copied
+# below a Japanese folder, and check on its QuickDraw scene, which loads eleven.
+copied = os.path.join(folder, "Ünterordner")
+shutil.copytree("tests/scenes", copied)
+quickdraw = os.path.join(copied, "assimp", "QuickDraw v.2.2.lws")
+lstatus, lout, _ = run_linux(["check", quickdraw, "--json"])
+wstatus, wout, werr = run_windows(["check", quickdraw, "--json"])
+read_files = [o for s in json.loads(wout or b"{}").get("scenes", []) for o in s.get("objects", []) if o.get("file")]
+expect(lstatus == wstatus and comparable(json.loads(lout)) == comparable(json.loads(wout or b"null")) and
+       len(read_files) == 11, "check through '%s' (status %d/%d, %d object files read: %r)" %
+       (quickdraw, lstatus, wstatus, len(read_files), werr[:300]))
 
 # A wildcard (cmd.exe passes it on as typed), one that matches nothing, and a folder.
 batch = os.path.join(work, "batch")
