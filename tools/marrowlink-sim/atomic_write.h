@@ -13,8 +13,10 @@
 //   process may give them (as root); on Windows its attributes (read-only);
 // - a target that already holds exactly the new text is left alone;
 // - the temporary name fits the folder's limit on name length;
-// - SIGINT, SIGTERM and SIGHUP while a temporary file exists remove it before
-//   the process ends as the signal says.
+// - a signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ
+//   and the others: signal_cleanup.h) while a temporary file exists removes it
+//   before the process ends as the signal says; on Windows Ctrl-C, Ctrl-Break
+//   and closing the console do the same.
 #pragma once
 
 #include <string>
@@ -51,3 +53,15 @@ void abandonWrite(PreparedWrite &write);
 // the target was left alone because it already held text.
 bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error,
                          bool *unchanged = nullptr);
+
+// A hidden name beside target: "." + its name + suffix, in its folder, the
+// name cut to fit the folder's limit on name length.
+std::string hiddenNameBeside(const std::string &target, const std::string &suffix);
+
+#if defined(_WIN32)
+// A path as the system takes it: UTF-8, or the ANSI code page's text where it
+// is not UTF-8.
+std::wstring widePath(const std::string &text);
+// The system's text for an error code, without its closing period and line end.
+std::string systemMessage(unsigned long code);
+#endif

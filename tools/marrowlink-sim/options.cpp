@@ -148,7 +148,8 @@ Exit status:
   6  refused, nothing written: the module refused the command (it showed an
      error, such as the selection message, or returned a result other than 0),
      or the write would point bones at weight maps their meshes do not have
-  7  standard output cannot be written (a full disk): the report is lost
+  7  the report is lost: standard output cannot be written (a full disk), or the
+     memory ran out making it; what was written stands (named on standard error)
   8  check found a problem
   With several scenes: the highest of the scenes' statuses.
   Every status but 0 comes with its reason on standard error.

@@ -16,10 +16,12 @@
 #include "report.h"
 #include "rig_report.h"
 #include "scene_diff.h"
+#include "scene_lock.h"
 #include "selection.h"
 #include "servers.h"
 #include "simulated_user.h"
 #include "spelling.h"
+#include "test_hooks.h"
 #include "text_output.h"
 #include "weight_map_guard.h"
 #include "world.h"
@@ -88,9 +90,19 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     Failure &failure = run.failure;
     if (!checkOutputs(options, failure))
         return;
+    // A scene rewritten in place is locked from its read to its replacement,
+    // so that two runs on it take turns. A scene that cannot be read says so
+    // before a lock that cannot be made (in a folder that is not there).
+    SceneLock lock;
+    std::string lockError;
+    bool locked = !options.inPlace || lockScene(options.scenePath, lock, lockError);
     World world;
     if (!buildWorld(world, options, failure))
         return;
+    if (!locked) {
+        failure = {exitWrite, options.scenePath + ": " + lockError + "; nothing written"};
+        return;
+    }
     LoadedModule module;
     std::string error;
     if (!module.load(modulePathOf(options), error)) {
@@ -127,6 +139,24 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     }
     report.exitStatus = failure.status;
     report.error = failure.message;
+}
+
+// The memory ran out in a scene's run (reporting false) or in making its
+// report. What the run wrote stands, and the report is what is lost; a run
+// that wrote nothing ran out reading or running the scene, too large for the
+// memory available.
+Failure outOfMemoryIn(const Report &report, const std::string &scene, bool reporting) {
+    std::string names;
+    if (!report.written.empty())
+        names = report.written == "-" ? std::string("standard output") : report.written;
+    for (const std::string &picture : report.pictures)
+        names += (names.empty() ? "" : ", ") + picture;
+    if (names.empty() && !reporting)
+        return {exitScene, (scene.empty() ? std::string() : scene + ": ") + outOfMemory};
+    if (names.empty())
+        return {exitOutput, "the memory ran out making the report: the report is lost (nothing written)"};
+    return {exitOutput, names + (report.unchanged ? " left as it was (it already held the result)" : " written") +
+                            "; then the memory ran out and the report is lost"};
 }
 
 // --list and --servers: the scene's items (a table or a tree) and the module's
@@ -194,28 +224,45 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
         try {
             runScene(one, standardOutput, run);
         } catch (const std::bad_alloc &) {
-            run = SceneRun{};
-            run.failure = {exitScene, (scenes[k].empty() ? std::string() : scenes[k] + ": ") + outOfMemory};
+            run.ran = false;
+            run.failure = outOfMemoryIn(run.report, scenes[k], false);
+        }
+        // The report; when it cannot be made for lack of memory, the short
+        // report of a failure instead.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (run.ran)
+                    testReportOutOfMemory();
+                if (options.json && several)
+                    printJsonScene(out, k == 0, scenes[k], run.ran ? &run.report : nullptr, run.failure);
+                else if (options.json && run.ran)
+                    printJson(out, run.report);
+                else if (options.json)
+                    printJsonFailure(out, run.failure);
+                else if (summaries)
+                    printSummary(out, scenes[k], run.failure.status, run.ran ? &run.report : nullptr);
+                else if (options.diff)
+                    std::fputs(run.report.diff.c_str(), out);
+                else if (run.ran)
+                    printText(out, run.report);
+                break;
+            } catch (const std::bad_alloc &) {
+                // A run that failed keeps its reason; one that went well
+                // says what it wrote and that its report is lost.
+                if (run.failure.status == exitDone)
+                    run.failure = outOfMemoryIn(run.report, scenes[k], true);
+                run.ran = false;
+            }
         }
         const Failure &failure = run.failure;
         worst = std::max(worst, failure.status);
         done += failure.status == exitDone ? 1 : 0;
-        if (options.json && several)
-            printJsonScene(out, k == 0, scenes[k], run.ran ? &run.report : nullptr, failure);
-        else if (options.json && run.ran)
-            printJson(out, run.report);
-        else if (options.json)
-            printJsonFailure(out, failure);
-        else if (summaries)
-            printSummary(out, scenes[k], failure.status, run.ran ? &run.report : nullptr);
-        else if (options.diff)
-            std::fputs(run.report.diff.c_str(), out);
-        else if (run.ran)
-            printText(out, run.report);
+        // Each scene's report is out before the next scene starts, so that a
+        // run stopped by a signal keeps the lines of the scenes done.
+        std::fflush(out);
         // The reason after the report, on standard error, naming the scene
         // when there are several.
         if (failure.status != exitDone) {
-            std::fflush(out);
             bool named = !several || failure.message.find(scenes[k]) != std::string::npos;
             std::fprintf(err, "marrowlink-sim: %s\n",
                          terminalText((named ? std::string() : scenes[k] + ": ") + failure.message).c_str());
