@@ -125,15 +125,18 @@ TEST(MarrowlinkSimConcurrency, EverySignalThatEndsARunLeavesNoFileBesideTheScene
     REQUIRE_SCENES();
     struct rlimit noCore = {0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT, SIGXFSZ and SIGXCPU dump core by default
-    TempDir dir, logs;
-    const std::string rig = dir / "rig.lws", original = sampleRig();
-    ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
+    TempDir logs;
+    const std::string original = sampleRig();
     const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM, SIGUSR1,
                            SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN};
     for (int signal : signals) {
         SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        const std::string rig = dir / "rig.lws";
         writeFile(rig, original);
+        ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
         pid_t run = startTool({"weightmap", rig, "--all-objects", "--in-place"}, logs / "run.out");
+        ::unsetenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
         ASSERT_GT(run, 0);
         int wstatus = 0;
         ASSERT_TRUE(stopped(run, wstatus)) << exitStatusOf(wstatus) << readFile(logs / "run.out.err");
@@ -145,7 +148,6 @@ TEST(MarrowlinkSimConcurrency, EverySignalThatEndsARunLeavesNoFileBesideTheScene
         EXPECT_EQ(entries(dir), std::vector<std::string>{"rig.lws"});
         EXPECT_EQ(readFile(rig), original);
     }
-    ::unsetenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
 }
 
 // A run over three scenes, its report going to a file, is interrupted while
