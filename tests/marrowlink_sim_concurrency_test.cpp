@@ -118,6 +118,42 @@ TEST(MarrowlinkSimConcurrency, TwoRunsInPlaceOnOneSceneKeepBothChanges) {
     ::unsetenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
 }
 
+// Another program, one that takes no lock, saves the scene at the last
+// moment before the run replaces it, by a rename (as editors save) or by
+// writing to the file: the run sees it, puts the file back and says so (5);
+// the other program's save is the scene.
+TEST(MarrowlinkSimConcurrency, ASaveByAnotherProgramJustBeforeTheReplacementIsKept) {
+    REQUIRE_SCENES();
+    const std::string original = sampleRig(), saved = original + "; saved by another program\n";
+    struct Case {
+        const char *name;
+        bool rename;
+    };
+    for (const Case &row : {Case{"saved by a rename", true}, Case{"written to the file", false}}) {
+        SCOPED_TRACE(row.name);
+        TempDir dir, logs;
+        const std::string rig = dir / "rig.lws";
+        writeFile(rig, original);
+        ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
+        pid_t run = startTool({"weightmap", rig, "--all-objects", "--in-place"}, logs / "run.out");
+        ::unsetenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
+        ASSERT_GT(run, 0);
+        int wstatus = 0;
+        ASSERT_TRUE(stopped(run, wstatus)) << exitStatusOf(wstatus) << readFile(logs / "run.out.err");
+        if (row.rename) {
+            writeFile(logs / "saved.lws", saved);
+            fs::rename(logs / "saved.lws", rig);
+        } else {
+            std::ofstream(rig, std::ios::binary | std::ios::app) << "; saved by another program\n";
+        }
+        EXPECT_EQ(finish(run), 5);
+        EXPECT_TRUE(has(readFile(logs / "run.out.err"), "while the command ran: nothing written"))
+            << readFile(logs / "run.out.err");
+        EXPECT_TRUE(readFile(rig) == saved) << "the save is lost";
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"rig.lws"});
+    }
+}
+
 // A signal that ends the process, sent while the new scene waits beside the
 // old one: the process ends by that signal, no file is left beside the scene
 // (neither the new scene nor the lock) and the scene is as it was.
@@ -146,7 +182,7 @@ TEST(MarrowlinkSimConcurrency, EverySignalThatEndsARunLeavesNoFileBesideTheScene
         ASSERT_EQ(::waitpid(run, &wstatus, 0), run);
         EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << exitStatusOf(wstatus);
         EXPECT_EQ(entries(dir), std::vector<std::string>{"rig.lws"});
-        EXPECT_EQ(readFile(rig), original);
+        EXPECT_TRUE(readFile(rig) == original) << "the scene changed";
     }
 }
 
@@ -174,8 +210,8 @@ TEST(MarrowlinkSimConcurrency, AnInterruptedRunOverSeveralScenesKeepsTheLinesOfT
     EXPECT_TRUE(has(report, (dir / "a.lws") + ": done, ")) << report;
     EXPECT_FALSE(has(report, "b.lws")) << report;
     EXPECT_TRUE(everyBone(dir / "a.lws", "weightmap"));
-    EXPECT_EQ(readFile(dir / "b.lws"), original);
-    EXPECT_EQ(readFile(dir / "c.lws"), original);
+    EXPECT_TRUE(readFile(dir / "b.lws") == original);
+    EXPECT_TRUE(readFile(dir / "c.lws") == original);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"a.lws", "b.lws", "c.lws"}));
 }
 

@@ -246,6 +246,11 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
         return fail("cannot set the mode of");
     if (::fsync(fd) != 0)
         return fail("cannot flush");
+    struct stat written;
+    if (::fstat(fd, &written) == 0) {
+        write.device = static_cast<std::uint64_t>(written.st_dev);
+        write.inode = static_cast<std::uint64_t>(written.st_ino);
+    }
     if (::close(fd) != 0) {
         error = failure("cannot close '" + write.temporary + "'");
         abandonWrite(write);
@@ -254,10 +259,31 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
     return true;
 }
 
-bool commitWrite(PreparedWrite &write, std::string &error) {
+bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &retiredAsExpected) {
     if (write.temporary.empty())
         return true;  // unchanged: nothing to put in place
     SignalsHeld held;
+#if defined(RENAME_EXCHANGE)
+    if (retiredAsExpected != nullptr &&
+        ::renameat2(AT_FDCWD, write.temporary.c_str(), AT_FDCWD, write.target.c_str(), RENAME_EXCHANGE) == 0) {
+        // The new file has the name; the old one is under the temporary name.
+        if (!retiredAsExpected(write.temporary, error)) {
+            // Swapped back while the new file still has the name; when a
+            // program has saved over it meanwhile, that save stays.
+            struct stat now;
+            if (::stat(write.target.c_str(), &now) == 0 && static_cast<std::uint64_t>(now.st_dev) == write.device &&
+                static_cast<std::uint64_t>(now.st_ino) == write.inode)
+                ::renameat2(AT_FDCWD, write.temporary.c_str(), AT_FDCWD, write.target.c_str(), RENAME_EXCHANGE);
+            abandonWrite(write);
+            return false;
+        }
+        ::unlink(write.temporary.c_str());  // the old file
+        keepOnSignal(write.temporary);
+        write.temporary.clear();
+        return true;
+    }
+    // Not swapped (a file system without the exchange): a plain rename.
+#endif
     if (::rename(write.temporary.c_str(), write.target.c_str()) != 0) {
         error = failure("cannot rename '" + write.temporary + "' to '" + write.target + "'");
         abandonWrite(write);
@@ -466,7 +492,7 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
     return true;
 }
 
-bool commitWrite(PreparedWrite &write, std::string &error) {
+bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &) {
     if (write.temporary.empty())
         return true;
     std::wstring target = widePath(write.target), temporary = widePath(write.temporary);

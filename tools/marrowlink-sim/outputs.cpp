@@ -193,8 +193,6 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
     // scene's lock, which this run holds from the read to the replacement.)
     if (options.inPlace && !inputStillAsRead(world, options, error))
         return fail(error + ": nothing written, the file is left as it is now; run the command again");
-    if (options.inPlace)
-        testStopBeforeReplace(options.scenePath);
 
     // 4. Standard output, then the files in their places. Nothing from the
     // first write on needs memory but the message of a failure: the names
@@ -229,16 +227,27 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
     for (Made &entry : made) {
         if (entry.write == nullptr)
             continue;
-        // The last look, as close to the rename as it can come: what remains
-        // is the time between the two calls, against a program that does not
-        // take the lock (the README measures it).
-        if (options.inPlace && entry.output.option == std::string("--in-place") && !entry.write->unchanged &&
-            !inputStatusAsRead(world, options, error))
-            return written.empty()
-                       ? fail(error + ": nothing written, the file is left as it is now; run the command again")
-                       : stop(error + ": the file is left as it is now");
-        if (!commitWrite(*entry.write, error))
+        // The scene: a last look just before the replacement, and where the
+        // file system swaps names in one step, one at the file swapped out,
+        // put back when another program saved it in between (the README
+        // measures what remains).
+        bool scene = options.inPlace && entry.output.option == std::string("--in-place");
+        RetiredCheck retired;
+        if (scene && !entry.write->unchanged) {
+            if (!inputStatusAsRead(world, options, error))
+                return written.empty()
+                           ? fail(error + ": nothing written, the file is left as it is now; run the command again")
+                           : stop(error + ": the file is left as it is now");
+            testStopBeforeReplace(options.scenePath);
+            retired = [&](const std::string &name, std::string &why) {
+                return retiredAsRead(world, options, name, why);
+            };
+        }
+        if (!commitWrite(*entry.write, error, retired)) {
+            if (scene && written.empty() && error.find("while the command ran") != std::string::npos)
+                return fail(error + ": nothing written, the file is left as it is now; run the command again");
             return stop(entry.output.path + ": " + error);
+        }
         record(entry);
     }
     return true;

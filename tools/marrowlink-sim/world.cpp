@@ -246,3 +246,16 @@ bool inputStatusAsRead(const World &world, const Options &options, std::string &
     why = differenceOf(world.input, stampOf(status), options.scenePath);
     return why.empty();
 }
+
+bool retiredAsRead(const World &world, const Options &options, const std::string &retired, std::string &why) {
+    struct stat status;
+    if (::stat(retired.c_str(), &status) != 0) {
+        why = "cannot look at '" + retired + "': " + std::strerror(errno);
+        return false;
+    }
+    InputStamp now = stampOf(status), was = world.input;
+    now.changedSeconds = was.changedSeconds;
+    now.changedNanoseconds = was.changedNanoseconds;
+    why = differenceOf(was, now, options.scenePath);
+    return why.empty();
+}

@@ -53,3 +53,7 @@ bool inputStillAsRead(const World &world, const Options &options, std::string &w
 // content was compared just before): its name still gives the file read, of
 // the same size and times. False with the reason otherwise.
 bool inputStatusAsRead(const World &world, const Options &options, std::string &why);
+// The look after the replacement, where the old file was swapped out to the
+// name retired: it is the file read, of the same size and modification time
+// (the swap itself moves its status change time).
+bool retiredAsRead(const World &world, const Options &options, const std::string &retired, std::string &why);
