@@ -49,6 +49,17 @@ namespace {
 
 std::string failure(const std::string &what) { return what + ": " + std::strerror(errno); }
 
+// A run can make no file in a folder it cannot write, so it can replace no
+// scene there either; the folder of path, errno kept.
+bool folderWritable(const std::string &path) {
+    int kept = errno;
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    bool writable = ::access(folder.c_str(), W_OK) == 0;
+    errno = kept;
+    return writable;
+}
+
 }  // namespace
 
 bool lockScene(const std::string &scene, SceneLock &lock, std::string &error) {
@@ -63,6 +74,8 @@ bool lockScene(const std::string &scene, SceneLock &lock, std::string &error) {
         int descriptor = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (descriptor < 0 && errno == EINTR)
             continue;
+        if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS) && !folderWritable(path))
+            return true;  // no lock needed: this run can replace nothing in that folder
         if (descriptor < 0) {
             error = failure("cannot make the lock file '" + path + "'");
             return false;

@@ -26,7 +26,8 @@ struct SceneLock {
 
 // Waits until no other run holds the lock of the scene (the file scene names,
 // its symbolic links followed), then takes it. False with the reason when the
-// lock file cannot be made or locked.
+// lock file cannot be made or locked. In a folder this process cannot write
+// in, where it could replace nothing, no lock is taken and none is needed.
 bool lockScene(const std::string &scene, SceneLock &lock, std::string &error);
 // Removes the lock file and lets the lock go.
 void unlockScene(SceneLock &lock);
