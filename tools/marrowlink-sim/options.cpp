@@ -100,7 +100,8 @@ Batch (offline) use:
                        "--write -" writes the scene to standard output, and the
                        report then goes to standard error
   --in-place           write the changes back into each SCENE.lws itself; if the
-                       file changes while the command runs, nothing is written
+                       file changes while the command runs, nothing is written.
+                       Runs on one scene take turns (a lock beside it)
   --diff               print the unified diff of what --write would change in the
                        scene file (its own lines; `patch` applies it), and write
                        nothing; no output when nothing would change
