@@ -55,6 +55,31 @@ int finish(pid_t child) {
     return exitStatusOf(wstatus);
 }
 
+// Runs the tool to its end with at most limit bytes of address space
+// (ulimit -v), standard output and error as tool() gives them.
+ToolRun toolWithin(const std::vector<std::string> &args, rlim_t limit, const std::string &logs) {
+    ToolArguments arguments(args);
+    std::string out = logs + "/limited.out", err = logs + "/limited.err";
+    ToolRun run;
+    pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit space = {limit, limit};
+        int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int error = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (output < 0 || error < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0 ||
+            ::setrlimit(RLIMIT_AS, &space) != 0)
+            ::_exit(126);
+        ::execve(MARROWLINK_SIM_TOOL, arguments.argv.data(), environ);
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    if (child > 0 && ::waitpid(child, &wstatus, 0) == child)
+        run.status = exitStatusOf(wstatus);
+    run.out = readFile(out);
+    run.err = readFile(err);
+    return run;
+}
+
 std::vector<std::string> entries(const TempDir &dir) {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(dir.path))
@@ -251,6 +276,46 @@ TEST(MarrowlinkSimConcurrency, MemoryRunningOutAfterTheWriteSaysTheSceneWasWritt
         }
     }
     ::unsetenv("MARROWLINK_TEST_REPORT_OUT_OF_MEMORY");
+}
+
+// The same with a real limit on memory, from too little to read the scene to
+// enough for everything: whatever the limit, the status tells what happened
+// to the scene (3: not read and untouched; 7: written, the report lost; 0:
+// written and reported), the JSON is one document, and the process never
+// ends in an abort.
+TEST(MarrowlinkSimConcurrency, UnderAnyMemoryLimitTheStatusSaysWhetherTheSceneWasWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#else
+    // 10 objects of 1,000 bones: a 1.2 MB scene whose JSON report is far larger.
+    std::string original = "LWSC\n3\n\n";
+    for (int object = 0; object < 10; ++object) {
+        original += "LoadObjectLayer 1 Body" + std::to_string(object) + ".lwo\n";
+        for (int bone = 0; bone < 1000; ++bone)
+            original += "AddBone\nBoneName B" + std::to_string(bone) +
+                        "\nBoneActive 1\nBoneRestPosition 0 0 0\nBoneRestDirection 0 0 0\nBoneRestLength 1\n"
+                        "ParentItem 1000000" +
+                        std::to_string(object) + "\n";
+    }
+    TempDir dir, logs;
+    const std::string rig = dir / "rig.lws";
+    for (rlim_t megabytes = 36; megabytes <= 120; megabytes += 12) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        writeFile(rig, original);
+        ToolRun run = toolWithin({"weightmap", rig, "--all-objects", "--in-place", "--json"}, megabytes << 20,
+                                 logs.path.string());
+        bool written = readFile(rig) != original;
+        if (run.status == 3)
+            EXPECT_FALSE(written) << "status 3 says the scene was not read, but it was written";
+        else if (run.status == 0 || run.status == 7)
+            EXPECT_TRUE(written && everyBone(rig, "weightmap"));
+        else
+            ADD_FAILURE() << "status " << run.status << "\n" << run.err;
+        nlohmann::json report = parseJson(run.out);
+        EXPECT_EQ(report["exitStatus"], run.status);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"rig.lws"});
+    }
+#endif
 }
 
 }  // namespace

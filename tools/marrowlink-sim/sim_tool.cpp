@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "json_output.h"
+#include "memory_reserve.h"
 #include "module_loader.h"
 #include "options.h"
 #include "outputs.h"
@@ -159,6 +161,37 @@ Failure outOfMemoryIn(const Report &report, const std::string &scene, bool repor
                             "; then the memory ran out and the report is lost"};
 }
 
+// What a scene's run that wrote says if the memory runs out while its report
+// is made and the process must end (memory_reserve.h): the short report of
+// that failure, as print gives it, made now, while there is memory.
+template <typename Print>
+void prepareLastWords(std::FILE *out, const SceneRun &run, const std::string &scene, bool severalJson, int worst,
+                      const Print &print) {
+    SceneRun lost;
+    lost.failure = outOfMemoryIn(run.report, scene, true);
+    if (lost.failure.status != exitOutput)
+        return;
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE *memory = ::open_memstream(&buffer, &size);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    try {
+        print(memory, lost);
+        if (severalJson)
+            endJsonScenes(memory, std::max(worst, static_cast<int>(exitOutput)));
+    } catch (...) {
+        std::fclose(memory);
+        std::free(buffer);
+        throw;
+    }
+    bool made = std::fflush(memory) == 0 && std::ferror(memory) == 0;
+    std::fclose(memory);
+    std::string text = made ? std::string(buffer, size) : std::string();
+    std::free(buffer);
+    setLastWords(out, text, "marrowlink-sim: " + terminalText(lost.failure.message) + "\n", exitOutput);
+}
+
 // --list and --servers: the scene's items (a table or a tree) and the module's
 // server table; no command runs. With --json, one document of both (its items
 // name their parents, so --tree draws nothing more there).
@@ -226,32 +259,41 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
         } catch (const std::bad_alloc &) {
             run.ran = false;
             run.failure = outOfMemoryIn(run.report, scenes[k], false);
+            armMemoryReserve();
         }
         // The report; when it cannot be made for lack of memory, the short
         // report of a failure instead.
+        auto print = [&](std::FILE *to, const SceneRun &shown) {
+            if (options.json && several)
+                printJsonScene(to, k == 0, scenes[k], shown.ran ? &shown.report : nullptr, shown.failure);
+            else if (options.json && shown.ran)
+                printJson(to, shown.report);
+            else if (options.json)
+                printJsonFailure(to, shown.failure);
+            else if (summaries)
+                printSummary(to, scenes[k], shown.failure.status, shown.ran ? &shown.report : nullptr);
+            else if (options.diff)
+                std::fputs(shown.report.diff.c_str(), to);
+            else if (shown.ran)
+                printText(to, shown.report);
+        };
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
+                if (run.ran && run.failure.status == exitDone)
+                    prepareLastWords(out, run, scenes[k], options.json && several, worst, print);
                 if (run.ran)
                     testReportOutOfMemory();
-                if (options.json && several)
-                    printJsonScene(out, k == 0, scenes[k], run.ran ? &run.report : nullptr, run.failure);
-                else if (options.json && run.ran)
-                    printJson(out, run.report);
-                else if (options.json)
-                    printJsonFailure(out, run.failure);
-                else if (summaries)
-                    printSummary(out, scenes[k], run.failure.status, run.ran ? &run.report : nullptr);
-                else if (options.diff)
-                    std::fputs(run.report.diff.c_str(), out);
-                else if (run.ran)
-                    printText(out, run.report);
+                print(out, run);
+                setLastWords(out, "", "", 0);
                 break;
             } catch (const std::bad_alloc &) {
                 // A run that failed keeps its reason; one that went well
                 // says what it wrote and that its report is lost.
+                setLastWords(out, "", "", 0);
                 if (run.failure.status == exitDone)
                     run.failure = outOfMemoryIn(run.report, scenes[k], true);
                 run.ran = false;
+                armMemoryReserve();
             }
         }
         const Failure &failure = run.failure;
@@ -293,6 +335,7 @@ int checkedOutput(std::FILE *out, std::FILE *err, int status) {
 int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
     int status;
     // The last resort: nothing thrown ends the tool without a message and a status.
+    armMemoryReserve();
     try {
         status = runTool(argc, argv, out, err);
     } catch (const std::bad_alloc &) {
