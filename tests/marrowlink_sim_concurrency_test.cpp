@@ -286,7 +286,7 @@ TEST(MarrowlinkSimConcurrency, MemoryRunningOutAfterTheWriteSaysTheSceneWasWritt
 TEST(MarrowlinkSimConcurrency, UnderAnyMemoryLimitTheStatusSaysWhetherTheSceneWasWritten) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
-#else
+#endif
     // 10 objects of 1,000 bones: a 1.2 MB scene whose JSON report is far larger.
     std::string original = "LWSC\n3\n\n";
     for (int object = 0; object < 10; ++object) {
@@ -315,7 +315,6 @@ TEST(MarrowlinkSimConcurrency, UnderAnyMemoryLimitTheStatusSaysWhetherTheSceneWa
         EXPECT_EQ(report["exitStatus"], run.status);
         EXPECT_EQ(entries(dir), std::vector<std::string>{"rig.lws"});
     }
-#endif
 }
 
 }  // namespace
