@@ -35,6 +35,30 @@ bool startsAsScene(std::string_view content) {
     return startsWith("LWSC") || startsWith("\xef\xbb\xbfLWSC");
 }
 
+InputStamp stampOf(const struct stat &status) {
+    InputStamp stamp;
+    stamp.regular = S_ISREG(status.st_mode);
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.size = static_cast<std::uint64_t>(status.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    stamp.changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec);
+    stamp.changedNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec);
+    return stamp;
+}
+
+// Why now is not the file was (empty when it is): another file, or this one changed.
+std::string differenceOf(const InputStamp &was, const InputStamp &now, const std::string &path) {
+    if (now.device != was.device || now.inode != was.inode)
+        return "'" + path + "' was replaced by another file while the command ran";
+    if (now.size != was.size || now.modifiedSeconds != was.modifiedSeconds ||
+        now.modifiedNanoseconds != was.modifiedNanoseconds || now.changedSeconds != was.changedSeconds ||
+        now.changedNanoseconds != was.changedNanoseconds)
+        return "'" + path + "' was changed while the command ran";
+    return "";
+}
+
 // Reads the whole file (standard input for "-"), a piece at a time into take,
 // and notes what it was; sizeHint is the file's size when it is a regular one.
 // take returns false, with error set, to stop the read. A folder or a device
@@ -60,12 +84,7 @@ bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
     std::string name = standardInput ? std::string("standard input") : "'" + path + "'";
     if (::fstat(fd, &status) != 0)
         return stop("cannot read " + name + ": " + std::strerror(errno));
-    stamp.regular = S_ISREG(status.st_mode);
-    stamp.device = static_cast<std::uint64_t>(status.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
-    stamp.size = static_cast<std::uint64_t>(status.st_size);
-    stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    stamp = stampOf(status);
     const char *kind = S_ISDIR(status.st_mode)                              ? "a folder"
                        : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
                        : S_ISSOCK(status.st_mode)                           ? "a socket"
@@ -223,13 +242,34 @@ bool inputStillAsRead(const World &world, const Options &options, std::string &w
         return false;
     }
     same = same && at == held.size();
-    const InputStamp &was = world.input;
-    if (now.device != was.device || now.inode != was.inode)
-        why = "'" + options.scenePath + "' was replaced by another file while the command ran";
-    else if (now.size != was.size || !same || now.modifiedSeconds != was.modifiedSeconds ||
-             now.modifiedNanoseconds != was.modifiedNanoseconds)
+    why = differenceOf(world.input, now, options.scenePath);
+    if (why.empty() && !same)
         why = "'" + options.scenePath + "' was changed while the command ran";
-    else
-        return true;
-    return false;
+    // A write while the content was compared moves the times; a rename puts
+    // another file under the name.
+    return why.empty() && inputStatusAsRead(world, options, why);
+}
+
+bool inputStatusAsRead(const World &world, const Options &options, std::string &why) {
+    struct stat status;
+    if (::stat(options.scenePath.c_str(), &status) != 0) {
+        why = errno == ENOENT ? "'" + options.scenePath + "' was removed while the command ran"
+                              : "cannot look at '" + options.scenePath + "': " + std::strerror(errno);
+        return false;
+    }
+    why = differenceOf(world.input, stampOf(status), options.scenePath);
+    return why.empty();
+}
+
+bool retiredAsRead(const World &world, const Options &options, const std::string &retired, std::string &why) {
+    struct stat status;
+    if (::stat(retired.c_str(), &status) != 0) {
+        why = "cannot look at '" + retired + "': " + std::strerror(errno);
+        return false;
+    }
+    InputStamp now = stampOf(status), was = world.input;
+    now.changedSeconds = was.changedSeconds;
+    now.changedNanoseconds = was.changedNanoseconds;
+    why = differenceOf(was, now, options.scenePath);
+    return why.empty();
 }
