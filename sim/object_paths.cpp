@@ -1,6 +1,7 @@
 // Object file references of a scene and the search for the files they name.
 #include "sim/object_paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -96,8 +97,12 @@ ObjectFileSearch findObjectFile(const std::string &written, const std::string &s
         depth += part.empty() ? 0u : 1u;
     fs::path up = sceneFolder;
     for (std::size_t k = 0; k <= depth; ++k, up /= "..") {
-        std::string base = up.lexically_normal().generic_string();
-        while (base.size() > 1 && base.back() == '/')
+        fs::path normal = up.lexically_normal();
+        std::string base = normal.generic_string();
+        // A trailing '/' goes, but not a root's: "C:" without it is the
+        // drive's current folder on Windows, not its root.
+        std::size_t root = normal.root_path().generic_string().size();
+        while (base.size() > std::max<std::size_t>(root, 1) && base.back() == '/')
             base.pop_back();
         bases.push_back(base);
     }

@@ -235,8 +235,11 @@ TEST(ObjectPaths, AnObjectIsLookedForInTheContentDirectoryThenBesideTheSceneAndA
             expected.push_back(fs::path(asWritten).lexically_normal().generic_string());
         }
 #endif
+        // A path is tried once: on Windows the root's "C:/" and a tail can
+        // spell the drive path tried first.
         for (const std::string &path : folder.paths(lookup.tried))
-            expected.push_back(path);
+            if (std::find(expected.begin(), expected.end(), path) == expected.end())
+                expected.push_back(path);
         EXPECT_EQ(search.tried, expected);
     }
 }
