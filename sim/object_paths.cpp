@@ -1,6 +1,7 @@
 // Object file references of a scene and the search for the files they name.
 #include "sim/object_paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>

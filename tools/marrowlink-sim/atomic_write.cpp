@@ -2,6 +2,8 @@
 // (POSIX) or ReplaceFileW / MoveFileExW (Windows).
 #include "atomic_write.h"
 
+#include "signal_cleanup.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -16,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <climits>
-#include <csignal>
 #endif
 
 namespace {
@@ -61,81 +62,6 @@ bool writeFileAtomically(const std::string &path, const std::string &text, std::
 #if !defined(_WIN32)
 
 namespace {
-
-// ---- temporary files a signal must not leave behind ----
-//
-// The handler may only call what is safe in a signal handler, so the paths
-// wait in fixed buffers; a path that does not fit is simply not cleaned up.
-constexpr int pendingSlots = 8;
-constexpr int cleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-char pendingPaths[pendingSlots][PATH_MAX];
-volatile std::sig_atomic_t pendingUsed[pendingSlots];
-int pendingCount = 0;
-struct sigaction previousActions[3];
-bool handled[3];
-
-extern "C" void removePendingAndEnd(int signal) {
-    for (int slot = 0; slot < pendingSlots; ++slot)
-        if (pendingUsed[slot] != 0)
-            ::unlink(pendingPaths[slot]);
-    // End the way the signal would have ended the process without us.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    ::raise(signal);
-}
-
-// Holds the cleaned signals back while a temporary file is made or renamed,
-// so that a file never exists unregistered.
-struct SignalsHeld {
-    sigset_t previous;
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : cleanedSignals)
-            sigaddset(&held, signal);
-        ::sigprocmask(SIG_BLOCK, &held, &previous);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
-};
-
-void registerPending(const std::string &path) {
-    if (path.size() >= PATH_MAX)
-        return;
-    for (int slot = 0; slot < pendingSlots; ++slot) {
-        if (pendingUsed[slot] != 0)
-            continue;
-        std::memcpy(pendingPaths[slot], path.c_str(), path.size() + 1);
-        pendingUsed[slot] = 1;
-        if (pendingCount++ == 0)
-            for (int k = 0; k < 3; ++k) {
-                // A signal the user ignores (nohup) stays ignored.
-                ::sigaction(cleanedSignals[k], nullptr, &previousActions[k]);
-                handled[k] = previousActions[k].sa_handler != SIG_IGN;
-                if (!handled[k])
-                    continue;
-                struct sigaction action {};
-                action.sa_handler = removePendingAndEnd;
-                sigemptyset(&action.sa_mask);
-                ::sigaction(cleanedSignals[k], &action, nullptr);
-            }
-        return;
-    }
-}
-
-void unregisterPending(const std::string &path) {
-    for (int slot = 0; slot < pendingSlots; ++slot) {
-        if (pendingUsed[slot] == 0 || path != pendingPaths[slot])
-            continue;
-        pendingUsed[slot] = 0;
-        if (--pendingCount == 0)
-            for (int k = 0; k < 3; ++k)
-                if (handled[k])
-                    ::sigaction(cleanedSignals[k], &previousActions[k], nullptr);
-        return;
-    }
-}
 
 std::string failure(const std::string &what) { return what + ": " + std::strerror(errno); }
 
@@ -252,6 +178,13 @@ bool writeAll(int fd, const std::string &text) {
 
 }  // namespace
 
+std::string hiddenNameBeside(const std::string &target, const std::string &suffix) {
+    std::string folder, name;
+    splitPath(target, folder, name);
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return folder + "/" + temporaryName(name, suffix, limit > 0 ? static_cast<std::size_t>(limit) : 255);
+}
+
 bool checkWriteTarget(const std::string &path, std::string &target, std::string &error) {
     bool exists;
     struct stat status;
@@ -273,9 +206,7 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
 
     std::string folder, name;
     splitPath(write.target, folder, name);
-    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    std::string pattern =
-        folder + "/" + temporaryName(name, ".XXXXXX", limit > 0 ? static_cast<std::size_t>(limit) : 255);
+    std::string pattern = hiddenNameBeside(write.target, ".XXXXXX");
     std::vector<char> made(pattern.begin(), pattern.end());
     made.push_back('\0');
     int fd;
@@ -287,7 +218,7 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
             return false;
         }
         write.temporary = made.data();
-        registerPending(write.temporary);
+        removeOnSignal(write.temporary);
     }
     auto fail = [&](const std::string &what) {
         error = failure(what + " '" + write.temporary + "'");
@@ -315,6 +246,11 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
         return fail("cannot set the mode of");
     if (::fsync(fd) != 0)
         return fail("cannot flush");
+    struct stat written;
+    if (::fstat(fd, &written) == 0) {
+        write.device = static_cast<std::uint64_t>(written.st_dev);
+        write.inode = static_cast<std::uint64_t>(written.st_ino);
+    }
     if (::close(fd) != 0) {
         error = failure("cannot close '" + write.temporary + "'");
         abandonWrite(write);
@@ -323,16 +259,37 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
     return true;
 }
 
-bool commitWrite(PreparedWrite &write, std::string &error) {
+bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &retiredAsExpected) {
     if (write.temporary.empty())
         return true;  // unchanged: nothing to put in place
     SignalsHeld held;
+#if defined(RENAME_EXCHANGE)
+    if (retiredAsExpected != nullptr &&
+        ::renameat2(AT_FDCWD, write.temporary.c_str(), AT_FDCWD, write.target.c_str(), RENAME_EXCHANGE) == 0) {
+        // The new file has the name; the old one is under the temporary name.
+        if (!retiredAsExpected(write.temporary, error)) {
+            // Swapped back while the new file still has the name; when a
+            // program has saved over it meanwhile, that save stays.
+            struct stat now;
+            if (::stat(write.target.c_str(), &now) == 0 && static_cast<std::uint64_t>(now.st_dev) == write.device &&
+                static_cast<std::uint64_t>(now.st_ino) == write.inode)
+                ::renameat2(AT_FDCWD, write.temporary.c_str(), AT_FDCWD, write.target.c_str(), RENAME_EXCHANGE);
+            abandonWrite(write);
+            return false;
+        }
+        ::unlink(write.temporary.c_str());  // the old file
+        keepOnSignal(write.temporary);
+        write.temporary.clear();
+        return true;
+    }
+    // Not swapped (a file system without the exchange): a plain rename.
+#endif
     if (::rename(write.temporary.c_str(), write.target.c_str()) != 0) {
         error = failure("cannot rename '" + write.temporary + "' to '" + write.target + "'");
         abandonWrite(write);
         return false;
     }
-    unregisterPending(write.temporary);
+    keepOnSignal(write.temporary);
     write.temporary.clear();
     return true;
 }
@@ -342,15 +299,13 @@ void abandonWrite(PreparedWrite &write) {
         return;
     SignalsHeld held;
     ::unlink(write.temporary.c_str());
-    unregisterPending(write.temporary);
+    keepOnSignal(write.temporary);
     write.temporary.clear();
 }
 
 #else  // Windows
 
-namespace {
-
-std::wstring wide(const std::string &text) {
+std::wstring widePath(const std::string &text) {
     // Paths come as UTF-8; text that is not UTF-8 is read in the ANSI code page.
     for (UINT codePage : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
         DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
@@ -364,8 +319,7 @@ std::wstring wide(const std::string &text) {
     return std::wstring();
 }
 
-// The system's text for an error code, without its closing period and line end.
-std::string systemMessage(DWORD code) {
+std::string systemMessage(unsigned long code) {
     char *buffer = nullptr;
     DWORD length =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -378,11 +332,13 @@ std::string systemMessage(DWORD code) {
     return text;
 }
 
+namespace {
+
 std::string failure(const std::string &what, DWORD code) { return what + ": " + systemMessage(code); }
 
 // The target's state, when it exists, for the checks and the attributes.
 bool examineTarget(const std::string &target, bool &exists, DWORD &attributes, std::string &error) {
-    attributes = GetFileAttributesW(wide(target).c_str());
+    attributes = GetFileAttributesW(widePath(target).c_str());
     exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists) {
         DWORD code = GetLastError();
@@ -395,8 +351,8 @@ bool examineTarget(const std::string &target, bool &exists, DWORD &attributes, s
         error = "'" + target + "' is a folder, not a regular file: nothing written";
         return false;
     }
-    HANDLE file = CreateFileW(wide(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(widePath(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information;
         bool known = GetFileInformationByHandle(file, &information) != 0;
@@ -416,7 +372,7 @@ bool examineTarget(const std::string &target, bool &exists, DWORD &attributes, s
 }
 
 bool holdsText(const std::string &target, const std::string &text) {
-    HANDLE file = CreateFileW(wide(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE file = CreateFileW(widePath(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -442,43 +398,6 @@ bool holdsText(const std::string &target, const std::string &text) {
     return same;
 }
 
-// ---- temporary files Ctrl-C or a closed console must not leave behind ----
-//
-// The console's control handler runs on a thread of its own while the
-// process goes on, so the names wait in fixed buffers; it removes the files
-// and lets the default handler end the process, as SIGINT does elsewhere.
-constexpr int pendingSlots = 8;
-wchar_t pendingPaths[pendingSlots][MAX_PATH * 4];
-volatile LONG pendingUsed[pendingSlots];
-bool handlerSet = false;
-
-BOOL WINAPI removePendingOnControl(DWORD) {
-    for (int slot = 0; slot < pendingSlots; ++slot)
-        if (InterlockedCompareExchange(&pendingUsed[slot], 0, 1) == 1)
-            DeleteFileW(pendingPaths[slot]);
-    return FALSE;
-}
-
-void registerPending(const std::wstring &path) {
-    if (path.size() >= MAX_PATH * 4)
-        return;
-    if (!handlerSet)
-        handlerSet = SetConsoleCtrlHandler(removePendingOnControl, TRUE) != 0;
-    for (int slot = 0; slot < pendingSlots; ++slot) {
-        if (pendingUsed[slot] != 0)
-            continue;
-        std::memcpy(pendingPaths[slot], path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-        InterlockedExchange(&pendingUsed[slot], 1);
-        return;
-    }
-}
-
-void unregisterPending(const std::wstring &path) {
-    for (int slot = 0; slot < pendingSlots; ++slot)
-        if (pendingUsed[slot] != 0 && path == pendingPaths[slot])
-            InterlockedExchange(&pendingUsed[slot], 0);
-}
-
 // Another program (a virus scanner, an indexer, an editor) may hold the file
 // open for a moment; a replacement is tried again for about a second.
 bool heldByAnother(DWORD code) {
@@ -498,6 +417,12 @@ bool deletable(const std::wstring &path, DWORD &code) {
 }
 
 }  // namespace
+
+std::string hiddenNameBeside(const std::string &target, const std::string &suffix) {
+    std::string folder, name;
+    splitPath(target, folder, name);
+    return folder + "\\" + temporaryName(name, suffix, 255);
+}
 
 bool checkWriteTarget(const std::string &path, std::string &target, std::string &error) {
     bool exists;
@@ -528,14 +453,16 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".tmp%08x", seed + static_cast<unsigned>(attempt) * 2654435761u);
         std::string candidate = folder + "\\" + temporaryName(name, suffix, 255);
-        file =
-            CreateFileW(wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        SignalsHeld held;
+        file = CreateFileW(widePath(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
         code = GetLastError();
         if (file != INVALID_HANDLE_VALUE) {
             write.temporary = candidate;
-            registerPending(wide(candidate));
-        } else if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
+            removeOnSignal(write.temporary);
+        } else if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
             break;
+        }
     }
     if (file == INVALID_HANDLE_VALUE) {
         error = failure("cannot create a temporary file in '" + folder + "'", code);
@@ -565,10 +492,10 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
     return true;
 }
 
-bool commitWrite(PreparedWrite &write, std::string &error) {
+bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &) {
     if (write.temporary.empty())
         return true;
-    std::wstring target = wide(write.target), temporary = wide(write.temporary);
+    std::wstring target = widePath(write.target), temporary = widePath(write.temporary);
     DWORD attributes = GetFileAttributesW(target.c_str());
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     // A read-only file cannot be replaced: its attribute is lifted for the
@@ -577,6 +504,7 @@ bool commitWrite(PreparedWrite &write, std::string &error) {
         SetFileAttributesW(target.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     DWORD code = 0;
     bool replaced = false;
+    SignalsHeld held;
     for (int attempt = 0; attempt < 20 && !replaced; ++attempt) {
         if (attempt > 0)
             Sleep(50);
@@ -614,7 +542,7 @@ bool commitWrite(PreparedWrite &write, std::string &error) {
         abandonWrite(write);
         return false;
     }
-    unregisterPending(temporary);
+    keepOnSignal(write.temporary);
     write.temporary.clear();
     return true;
 }
@@ -622,9 +550,9 @@ bool commitWrite(PreparedWrite &write, std::string &error) {
 void abandonWrite(PreparedWrite &write) {
     if (write.temporary.empty())
         return;
-    std::wstring temporary = wide(write.temporary);
-    DeleteFileW(temporary.c_str());
-    unregisterPending(temporary);
+    SignalsHeld held;
+    DeleteFileW(widePath(write.temporary).c_str());
+    keepOnSignal(write.temporary);
     write.temporary.clear();
 }
 

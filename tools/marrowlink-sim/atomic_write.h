@@ -13,19 +13,24 @@
 //   process may give them (as root); on Windows its attributes (read-only);
 // - a target that already holds exactly the new text is left alone;
 // - the temporary name fits the folder's limit on name length;
-// - SIGINT, SIGTERM and SIGHUP while a temporary file exists remove it before
-//   the process ends as the signal says.
+// - a signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ
+//   and the others: signal_cleanup.h) while a temporary file exists removes it
+//   before the process ends as the signal says; on Windows Ctrl-C, Ctrl-Break
+//   and closing the console do the same.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 // A write made in two steps, so that several files can be made in full before
 // any of them replaces its target, and a check can come in between.
 struct PreparedWrite {
-    std::string path;        // as asked
-    std::string target;      // the file replaced: path with its symbolic links followed
-    std::string temporary;   // the complete new file beside target; empty when none
-    bool unchanged = false;  // target already holds the text: nothing to replace
+    std::string path;                     // as asked
+    std::string target;                   // the file replaced: path with its symbolic links followed
+    std::string temporary;                // the complete new file beside target; empty when none
+    bool unchanged = false;               // target already holds the text: nothing to replace
+    std::uint64_t device = 0, inode = 0;  // the temporary file's identity (POSIX)
 
     PreparedWrite() = default;
     ~PreparedWrite();  // abandons a write that was not committed
@@ -41,9 +46,18 @@ bool checkWriteTarget(const std::string &path, std::string &target, std::string 
 // the disk, with the target's mode (and owner). Nothing is replaced yet. When
 // the target already holds text, makes no file and sets unchanged.
 bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error);
+// Tells whether the file a replacement retired (now named retired) is the one
+// expected; false with the reason when not.
+using RetiredCheck = std::function<bool(const std::string &retired, std::string &why)>;
+
 // Puts the temporary file in the target's place. On failure the target is as
-// it was and the temporary file is gone.
-bool commitWrite(PreparedWrite &write, std::string &error);
+// it was and the temporary file is gone. With retiredAsExpected, where the
+// file system can swap two names in one step (Linux's RENAME_EXCHANGE), the
+// new file is swapped in and the old one checked under the temporary name it
+// took: a target another program replaced or wrote to just before is then
+// seen after the fact, put back, and the commit fails with the reason. Where
+// it cannot, the rename is plain and the check is the caller's, before.
+bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &retiredAsExpected = nullptr);
 // Removes the temporary file of a write that will not be committed.
 void abandonWrite(PreparedWrite &write);
 
@@ -51,3 +65,15 @@ void abandonWrite(PreparedWrite &write);
 // the target was left alone because it already held text.
 bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error,
                          bool *unchanged = nullptr);
+
+// A hidden name beside target: "." + its name + suffix, in its folder, the
+// name cut to fit the folder's limit on name length.
+std::string hiddenNameBeside(const std::string &target, const std::string &suffix);
+
+#if defined(_WIN32)
+// A path as the system takes it: UTF-8, or the ANSI code page's text where it
+// is not UTF-8.
+std::wstring widePath(const std::string &text);
+// The system's text for an error code, without its closing period and line end.
+std::string systemMessage(unsigned long code);
+#endif

@@ -100,6 +100,8 @@ void fill(const struct stat &from, FileStatus &status) {
     status.links = static_cast<std::uint64_t>(from.st_nlink);
     status.modifiedSeconds = static_cast<std::int64_t>(from.st_mtim.tv_sec);
     status.modifiedNanoseconds = static_cast<std::int64_t>(from.st_mtim.tv_nsec);
+    status.changedSeconds = static_cast<std::int64_t>(from.st_ctim.tv_sec);
+    status.changedNanoseconds = static_cast<std::int64_t>(from.st_ctim.tv_nsec);
 }
 
 }  // namespace

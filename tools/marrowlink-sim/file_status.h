@@ -17,6 +17,9 @@ struct FileStatus {
     std::uint64_t size = 0;
     std::uint64_t links = 1;
     std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;  // since 1970-01-01 UTC
+    // The status change time (POSIX ctime: a write, a rename, a new link);
+    // Windows keeps none in the record read here, and it stays 0 there.
+    std::int64_t changedSeconds = 0, changedNanoseconds = 0;
 };
 
 // The file path names, symbolic links followed; false (exists unset) when it

@@ -116,7 +116,8 @@ Batch (offline) use:
                        "--write -" writes the scene to standard output, and the
                        report then goes to standard error
   --in-place           write the changes back into each SCENE.lws itself; if the
-                       file changes while the command runs, nothing is written
+                       file changes while the command runs, nothing is written.
+                       Runs on one scene take turns (a lock beside it)
   --diff               print the unified diff of what --write would change in the
                        scene file (its own lines, as bytes; headers as GNU diff
                        writes them, so `patch -p0` and `git apply -p0` apply it),
@@ -181,7 +182,8 @@ Exit status:
      or the write (or its --diff) would point bones at weight maps their meshes
      do not have, or needs a statement the scene's version lacks (weight-map
      settings or a pivot rotation in an LWSC 1 or 2 scene)
-  7  standard output cannot be written (a full disk): the report is lost
+  7  the report is lost: standard output cannot be written (a full disk), or the
+     memory ran out making it; what was written stands (named on standard error)
   8  check found a problem
   With several scenes: the highest of the scenes' statuses.
   Every status but 0 comes with its reason on standard error.

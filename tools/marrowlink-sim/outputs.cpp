@@ -9,6 +9,7 @@
 #include "atomic_write.h"
 #include "file_status.h"
 #include "sim/sim_panels.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -183,11 +184,12 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
         std::string bytes;
         bool picture = false;
         std::unique_ptr<PreparedWrite> write;
+        std::string shown, kept;  // its name in messages and in the report, made before anything is written
     };
     std::vector<Made> made;
     std::string error;
     for (const Output &output : outputsOf(options)) {
-        Made entry{output, {}, false, nullptr};
+        Made entry{output, {}, false, nullptr, shownName(output.path), output.path};
         if (output.option == std::string("--write") || output.option == std::string("--in-place")) {
             bool versionLacks = false;
             if (!patchLwsScene(world.scene, world.host, world.ids, entry.bytes, error, &report.changedLines,
@@ -229,33 +231,66 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
     }
 
     // 3. A scene rewritten in place must still be the one that was read.
+    // (Another run of the tool cannot have changed it: it waits for the
+    // scene's lock, which this run holds from the read to the replacement.)
     if (options.inPlace && !inputStillAsRead(world, options, error))
         return fail(error + ": nothing written, the file is left as it is now; run the command again");
 
-    // 4. Standard output, then the files in their places.
-    for (Made &entry : made)
-        if (entry.output.path == "-" && !writeOut(out, entry.bytes, error))
-            return fail(error + "; nothing written");
+    // 4. Standard output, then the files in their places. Nothing from the
+    // first write on needs memory but the message of a failure: the names
+    // the report keeps were made before, so a run that wrote says so even
+    // when the memory runs out after.
     std::vector<std::string> written;
-    for (Made &entry : made) {
-        if (entry.write != nullptr && !commitWrite(*entry.write, error)) {
-            std::string why = entry.output.path + ": " + error;
-            if (!written.empty()) {
-                why += "; already written: ";
-                for (std::size_t k = 0; k < written.size(); ++k)
-                    why += (k > 0 ? ", " : "") + written[k];
-            } else {
-                why += "; nothing written";
-            }
-            return fail(why);
-        }
-        written.push_back(shownName(entry.output.path));
+    written.reserve(made.size());
+    report.pictures.reserve(report.pictures.size() + made.size());
+    auto record = [&](Made &entry) {
+        written.push_back(std::move(entry.shown));
         if (entry.picture) {
-            report.pictures.push_back(entry.output.path);
+            report.pictures.push_back(std::move(entry.kept));
         } else {
-            report.written = entry.output.path;
+            report.written = std::move(entry.kept);
             report.unchanged = entry.write != nullptr && entry.write->unchanged;
         }
+    };
+    auto stop = [&](const std::string &why) {
+        if (written.empty())
+            return fail(why + "; nothing written");
+        std::string all = why + "; already written: ";
+        for (std::size_t k = 0; k < written.size(); ++k)
+            all += (k > 0 ? ", " : "") + written[k];
+        return fail(all);
+    };
+    for (Made &entry : made)
+        if (entry.output.path == "-") {
+            if (!writeOut(out, entry.bytes, error))
+                return stop(error);
+            record(entry);
+        }
+    for (Made &entry : made) {
+        if (entry.write == nullptr)
+            continue;
+        // The scene: a last look just before the replacement, and where the
+        // file system swaps names in one step, one at the file swapped out,
+        // put back when another program saved it in between (the README
+        // measures what remains).
+        bool scene = options.inPlace && entry.output.option == std::string("--in-place");
+        RetiredCheck retired;
+        if (scene && !entry.write->unchanged) {
+            if (!inputStatusAsRead(world, options, error))
+                return written.empty()
+                           ? fail(error + ": nothing written, the file is left as it is now; run the command again")
+                           : stop(error + ": the file is left as it is now");
+            testStopBeforeReplace(options.scenePath);
+            retired = [&](const std::string &name, std::string &why) {
+                return retiredAsRead(world, options, name, why);
+            };
+        }
+        if (!commitWrite(*entry.write, error, retired)) {
+            if (scene && written.empty() && error.find("while the command ran") != std::string::npos)
+                return fail(error + ": nothing written, the file is left as it is now; run the command again");
+            return stop(entry.output.path + ": " + error);
+        }
+        record(entry);
     }
     return true;
 }

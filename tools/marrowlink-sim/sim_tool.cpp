@@ -5,22 +5,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "check_summary.h"
 #include "json_output.h"
+#include "memory_reserve.h"
 #include "module_loader.h"
 #include "options.h"
 #include "outputs.h"
 #include "report.h"
 #include "rig_report.h"
 #include "scene_diff.h"
+#include "scene_lock.h"
 #include "selection.h"
 #include "servers.h"
 #include "simulated_user.h"
 #include "spelling.h"
+#include "test_hooks.h"
 #include "text_output.h"
 #include "weight_map_guard.h"
 #include "world.h"
@@ -89,9 +93,19 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     Failure &failure = run.failure;
     if (!checkOutputs(options, failure))
         return;
+    // A scene rewritten in place is locked from its read to its replacement,
+    // so that two runs on it take turns. A scene that cannot be read says so
+    // before a lock that cannot be made (in a folder that is not there).
+    SceneLock lock;
+    std::string lockError;
+    bool locked = !options.inPlace || lockScene(options.scenePath, lock, lockError);
     World world;
     if (!buildWorld(world, options, failure))
         return;
+    if (!locked) {
+        failure = {exitWrite, options.scenePath + ": " + lockError + "; nothing written"};
+        return;
+    }
     LoadedModule module;
     std::string error;
     if (!module.load(modulePathOf(options), error)) {
@@ -130,6 +144,55 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     }
     report.exitStatus = failure.status;
     report.error = failure.message;
+}
+
+// The memory ran out in a scene's run (reporting false) or in making its
+// report. What the run wrote stands, and the report is what is lost; a run
+// that wrote nothing ran out reading or running the scene, too large for the
+// memory available.
+Failure outOfMemoryIn(const Report &report, const std::string &scene, bool reporting) {
+    std::string names;
+    if (!report.written.empty())
+        names = report.written == "-" ? std::string("standard output") : report.written;
+    for (const std::string &picture : report.pictures)
+        names += (names.empty() ? "" : ", ") + picture;
+    if (names.empty() && !reporting)
+        return {exitScene, (scene.empty() ? std::string() : scene + ": ") + outOfMemory};
+    if (names.empty())
+        return {exitOutput, "the memory ran out making the report: the report is lost (nothing written)"};
+    return {exitOutput, names + (report.unchanged ? " left as it was (it already held the result)" : " written") +
+                            "; then the memory ran out and the report is lost"};
+}
+
+// What a scene's run that wrote says if the memory runs out while its report
+// is made and the process must end (memory_reserve.h): the short report of
+// that failure, as print gives it, made now, while there is memory.
+template <typename Print>
+void prepareLastWords(std::FILE *out, const SceneRun &run, const std::string &scene, bool severalJson, int worst,
+                      const Print &print) {
+    SceneRun lost;
+    lost.failure = outOfMemoryIn(run.report, scene, true);
+    if (lost.failure.status != exitOutput)
+        return;
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE *memory = ::open_memstream(&buffer, &size);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    try {
+        print(memory, lost);
+        if (severalJson)
+            endJsonScenes(memory, std::max(worst, static_cast<int>(exitOutput)));
+    } catch (...) {
+        std::fclose(memory);
+        std::free(buffer);
+        throw;
+    }
+    bool made = std::fflush(memory) == 0 && std::ferror(memory) == 0;
+    std::fclose(memory);
+    std::string text = made ? std::string(buffer, size) : std::string();
+    std::free(buffer);
+    setLastWords(out, text, "marrowlink-sim: " + terminalText(lost.failure.message) + "\n", exitOutput);
 }
 
 // --list and --servers: the scene's items (a table or a tree) and the module's
@@ -197,8 +260,44 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
         try {
             runScene(one, standardOutput, run);
         } catch (const std::bad_alloc &) {
-            run = SceneRun{};
-            run.failure = {exitScene, (scenes[k].empty() ? std::string() : scenes[k] + ": ") + outOfMemory};
+            run.ran = false;
+            run.failure = outOfMemoryIn(run.report, scenes[k], false);
+            armMemoryReserve();
+        }
+        // The report; when it cannot be made for lack of memory, the short
+        // report of a failure instead.
+        auto print = [&](std::FILE *to, const SceneRun &shown) {
+            if (options.json && several)
+                printJsonScene(to, k == 0, scenes[k], shown.ran ? &shown.report : nullptr, shown.failure);
+            else if (options.json && shown.ran)
+                printJson(to, shown.report);
+            else if (options.json)
+                printJsonFailure(to, shown.failure);
+            else if (summaries)
+                printSummary(to, scenes[k], shown.failure.status, shown.ran ? &shown.report : nullptr);
+            else if (options.diff)  // as bytes: a scene line may hold a NUL
+                std::fwrite(shown.report.diff.data(), 1, shown.report.diff.size(), to);
+            else if (shown.ran)
+                printText(to, shown.report);
+        };
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (run.ran && run.failure.status == exitDone)
+                    prepareLastWords(out, run, scenes[k], options.json && several, worst, print);
+                if (run.ran)
+                    testReportOutOfMemory();
+                print(out, run);
+                setLastWords(out, "", "", 0);
+                break;
+            } catch (const std::bad_alloc &) {
+                // A run that failed keeps its reason; one that went well
+                // says what it wrote and that its report is lost.
+                setLastWords(out, "", "", 0);
+                if (run.failure.status == exitDone)
+                    run.failure = outOfMemoryIn(run.report, scenes[k], true);
+                run.ran = false;
+                armMemoryReserve();
+            }
         }
         const Failure &failure = run.failure;
         worst = std::max(worst, failure.status);
@@ -207,22 +306,12 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
             unchecked += static_cast<int>(run.report.guard.unchecked.size());
             ++uncheckedScenes;
         }
-        if (options.json && several)
-            printJsonScene(out, k == 0, scenes[k], run.ran ? &run.report : nullptr, failure);
-        else if (options.json && run.ran)
-            printJson(out, run.report);
-        else if (options.json)
-            printJsonFailure(out, failure);
-        else if (summaries)
-            printSummary(out, scenes[k], failure.status, run.ran ? &run.report : nullptr);
-        else if (options.diff)  // as bytes: a scene line may hold a NUL
-            std::fwrite(run.report.diff.data(), 1, run.report.diff.size(), out);
-        else if (run.ran)
-            printText(out, run.report);
+        // Each scene's report is out before the next scene starts, so that a
+        // run stopped by a signal keeps the lines of the scenes done.
+        std::fflush(out);
         // The reason after the report, on standard error, naming the scene
         // when there are several.
         if (failure.status != exitDone) {
-            std::fflush(out);
             bool named = !several || failure.message.find(scenes[k]) != std::string::npos;
             std::fprintf(err, "marrowlink-sim: %s\n",
                          terminalText((named ? std::string() : scenes[k] + ": ") + failure.message).c_str());
@@ -254,6 +343,7 @@ int checkedOutput(std::FILE *out, std::FILE *err, int status) {
 int runSimTool(int argc, char **argv, std::FILE *out, std::FILE *err) {
     int status;
     // The last resort: nothing thrown ends the tool without a message and a status.
+    armMemoryReserve();
     try {
         status = runTool(argc, argv, out, err);
     } catch (const std::bad_alloc &) {

@@ -18,7 +18,8 @@ enum : int {
     exitWrite = 5,     // an output cannot be written; nothing was written
     exitRefused = 6,   // refused, nothing written: the module refused the command (or returned a
                        // result other than 0), or the write would point bones at missing weight maps
-    exitOutput = 7,    // standard output cannot be written: the report is lost
+    exitOutput = 7,    // the report is lost: standard output cannot be written, or the memory ran
+                       // out making it; what was written stands
     exitProblems = 8,  // check: a problem was found in a rig
 };
 

@@ -59,6 +59,7 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
     case exitModule: line += "module not loaded"; break;
     case exitWrite: line += "not written"; break;
     case exitRefused: line += "refused"; break;
+    case exitOutput: line += "report lost"; break;
     default: line += "failed"; break;
     }
     if (status != exitDone)

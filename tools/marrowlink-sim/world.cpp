@@ -32,6 +32,30 @@ bool startsAsScene(std::string_view content) {
     return startsWith("LWSC") || startsWith("\xef\xbb\xbfLWSC");
 }
 
+InputStamp stampOf(const FileStatus &status) {
+    InputStamp stamp;
+    stamp.regular = status.regular;
+    stamp.device = status.volume;
+    stamp.inode = status.index;
+    stamp.size = status.size;
+    stamp.modifiedSeconds = status.modifiedSeconds;
+    stamp.modifiedNanoseconds = status.modifiedNanoseconds;
+    stamp.changedSeconds = status.changedSeconds;
+    stamp.changedNanoseconds = status.changedNanoseconds;
+    return stamp;
+}
+
+// Why now is not the file was (empty when it is): another file, or this one changed.
+std::string differenceOf(const InputStamp &was, const InputStamp &now, const std::string &path) {
+    if (now.device != was.device || now.inode != was.inode)
+        return "'" + path + "' was replaced by another file while the command ran";
+    if (now.size != was.size || now.modifiedSeconds != was.modifiedSeconds ||
+        now.modifiedNanoseconds != was.modifiedNanoseconds || now.changedSeconds != was.changedSeconds ||
+        now.changedNanoseconds != was.changedNanoseconds)
+        return "'" + path + "' was changed while the command ran";
+    return "";
+}
+
 // Reads the whole file (standard input for "-"), a piece at a time into take,
 // and notes what it was; sizeHint is the file's size when it is a regular one.
 // take returns false, with error set, to stop the read. A folder or a device
@@ -64,12 +88,7 @@ bool readInput(const std::string &path, InputStamp &stamp, std::string &error,
     };
     if (!statusOfDescriptor(fd, status))
         return stop("cannot read " + name + ": " + std::strerror(errno));
-    stamp.regular = status.regular;
-    stamp.device = status.volume;
-    stamp.inode = status.index;
-    stamp.size = status.size;
-    stamp.modifiedSeconds = status.modifiedSeconds;
-    stamp.modifiedNanoseconds = status.modifiedNanoseconds;
+    stamp = stampOf(status);
     const char *kind = status.folder ? "a folder" : status.device ? "a device" : status.socket ? "a socket" : nullptr;
     if (kind != nullptr)
         return stop(name + " is " + kind + ", not a scene file");
@@ -222,13 +241,34 @@ bool inputStillAsRead(const World &world, const Options &options, std::string &w
         return false;
     }
     same = same && at == held.size();
-    const InputStamp &was = world.input;
-    if (now.device != was.device || now.inode != was.inode)
-        why = "'" + options.scenePath + "' was replaced by another file while the command ran";
-    else if (now.size != was.size || !same || now.modifiedSeconds != was.modifiedSeconds ||
-             now.modifiedNanoseconds != was.modifiedNanoseconds)
+    why = differenceOf(world.input, now, options.scenePath);
+    if (why.empty() && !same)
         why = "'" + options.scenePath + "' was changed while the command ran";
-    else
-        return true;
-    return false;
+    // A write while the content was compared moves the times; a rename puts
+    // another file under the name.
+    return why.empty() && inputStatusAsRead(world, options, why);
+}
+
+bool inputStatusAsRead(const World &world, const Options &options, std::string &why) {
+    FileStatus status;
+    if (!statusOfPath(options.scenePath, status)) {
+        why = errno == ENOENT ? "'" + options.scenePath + "' was removed while the command ran"
+                              : "cannot look at '" + options.scenePath + "': " + std::strerror(errno);
+        return false;
+    }
+    why = differenceOf(world.input, stampOf(status), options.scenePath);
+    return why.empty();
+}
+
+bool retiredAsRead(const World &world, const Options &options, const std::string &retired, std::string &why) {
+    FileStatus status;
+    if (!statusOfPath(retired, status)) {
+        why = "cannot look at '" + retired + "': " + std::strerror(errno);
+        return false;
+    }
+    InputStamp now = stampOf(status), was = world.input;
+    now.changedSeconds = was.changedSeconds;
+    now.changedNanoseconds = was.changedNanoseconds;
+    why = differenceOf(was, now, options.scenePath);
+    return why.empty();
 }

@@ -19,6 +19,9 @@ struct InputStamp {
     bool regular = false;  // a regular file (standard input may be a pipe)
     std::uint64_t device = 0, inode = 0, size = 0;
     std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    // The status change time, which moves with any write and with a change of
+    // mode or owner (the new file takes the mode and owner read before).
+    std::int64_t changedSeconds = 0, changedNanoseconds = 0;
 };
 
 struct World {
@@ -53,5 +56,14 @@ bool readSceneInput(const std::string &path, std::string &content, InputStamp &s
 bool buildWorld(World &world, const Options &options, Failure &failure);
 
 // True when the scene file still holds what was read from it: the same file,
-// size, modification time and content. False with the reason otherwise.
+// size, modification and status change times and content, its name looked up
+// once more after the content is compared. False with the reason otherwise.
 bool inputStillAsRead(const World &world, const Options &options, std::string &why);
+// The last look before the replacement, by the file's status alone (the
+// content was compared just before): its name still gives the file read, of
+// the same size and times. False with the reason otherwise.
+bool inputStatusAsRead(const World &world, const Options &options, std::string &why);
+// The look after the replacement, where the old file was swapped out to the
+// name retired: it is the file read, of the same size and modification time
+// (the swap itself moves its status change time).
+bool retiredAsRead(const World &world, const Options &options, const std::string &retired, std::string &why);

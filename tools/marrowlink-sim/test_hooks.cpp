@@ -1,0 +1,17 @@
+// Hooks the tool's tests set through the environment.
+#include "test_hooks.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <new>
+
+void testStopBeforeReplace(const std::string &path) {
+    const char *stopAt = std::getenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
+    if (stopAt != nullptr && path == stopAt)
+        std::raise(SIGSTOP);
+}
+
+void testReportOutOfMemory() {
+    if (std::getenv("MARROWLINK_TEST_REPORT_OUT_OF_MEMORY") != nullptr)
+        throw std::bad_alloc();
+}
