@@ -7,11 +7,17 @@
 // library's destructors allocate), so it must succeed. The next failure
 // throws std::bad_alloc, and an allocation that fails while that exception
 // unwinds the stack (destructors again) gives back the second block and is
-// tried again.
+// tried again. On Windows the blocks are reserved address space
+// (VirtualAlloc), which a 32-bit process runs out of first.
 #include "memory_reserve.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdlib>
@@ -28,7 +34,11 @@ void *reserves[2] = {nullptr, nullptr};
 bool giveBack(int which) {
     if (reserves[which] == nullptr)
         return false;
+#if defined(_WIN32)
+    VirtualFree(reserves[which], 0, MEM_RELEASE);
+#else
     ::munmap(reserves[which], reserveBytes);
+#endif
     reserves[which] = nullptr;
     return true;
 }
@@ -50,7 +60,11 @@ std::terminate_handler previousHandler = nullptr;
 void writeAll(int descriptor, const std::string &text) {
     std::size_t at = 0;
     while (at < text.size()) {
+#if defined(_WIN32)
+        int written = ::_write(descriptor, text.data() + at, static_cast<unsigned>(text.size() - at));
+#else
         ssize_t written = ::write(descriptor, text.data() + at, text.size() - at);
+#endif
         if (written <= 0)
             return;
         at += static_cast<std::size_t>(written);
@@ -69,7 +83,7 @@ void writeAll(int descriptor, const std::string &text) {
     }
     if (outOfMemory && lastStatus != 0 && lastOut != nullptr) {
         std::fflush(lastOut);
-        writeAll(::fileno(lastOut), lastOutput);
+        writeAll(fileno(lastOut), lastOutput);
         writeAll(2, lastError);
         ::_exit(lastStatus);
     }
@@ -94,9 +108,15 @@ void armMemoryReserve() {
     for (void *&reserve : reserves) {
         if (reserve != nullptr)
             continue;
+#if defined(_WIN32)
+        void *block = VirtualAlloc(nullptr, reserveBytes, MEM_RESERVE, PAGE_NOACCESS);
+        if (block == nullptr)
+            return;
+#else
         void *block = ::mmap(nullptr, reserveBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (block == MAP_FAILED)
             return;
+#endif
         reserve = block;
     }
     std::set_new_handler(onFailedAllocation);

@@ -174,6 +174,28 @@ void prepareLastWords(std::FILE *out, const SceneRun &run, const std::string &sc
     lost.failure = outOfMemoryIn(run.report, scene, true);
     if (lost.failure.status != exitOutput)
         return;
+#if defined(_WIN32)
+    // No memory stream there: a temporary file holds the text while it is made.
+    std::FILE *memory = std::tmpfile();
+    if (memory == nullptr)
+        return;  // no last words made; an abort stays possible
+    std::string text;
+    try {
+        print(memory, lost);
+        if (severalJson)
+            endJsonScenes(memory, std::max(worst, static_cast<int>(exitOutput)));
+        if (std::fflush(memory) == 0 && std::ferror(memory) == 0) {
+            std::rewind(memory);
+            char piece[4096];
+            for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, memory)) > 0;)
+                text.append(piece, got);
+        }
+    } catch (...) {
+        std::fclose(memory);
+        throw;
+    }
+    std::fclose(memory);
+#else
     char *buffer = nullptr;
     std::size_t size = 0;
     std::FILE *memory = ::open_memstream(&buffer, &size);
@@ -192,6 +214,7 @@ void prepareLastWords(std::FILE *out, const SceneRun &run, const std::string &sc
     std::fclose(memory);
     std::string text = made ? std::string(buffer, size) : std::string();
     std::free(buffer);
+#endif
     setLastWords(out, text, "marrowlink-sim: " + terminalText(lost.failure.message) + "\n", exitOutput);
 }
 

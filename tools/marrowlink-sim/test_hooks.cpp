@@ -7,8 +7,14 @@
 
 void testStopBeforeReplace(const std::string &path) {
     const char *stopAt = std::getenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
+#if defined(SIGSTOP)
     if (stopAt != nullptr && path == stopAt)
         std::raise(SIGSTOP);
+#else
+    // Windows has no stop signal; the tests that stop a run are POSIX's.
+    (void)stopAt;
+    (void)path;
+#endif
 }
 
 void testReportOutOfMemory() {
