@@ -21,3 +21,10 @@ echo "\$ marrowlink-sim weightmap --select Body --adjust --only"
 echo
 echo "\$ marrowlink-sim rest --select Sword --yes"
 "$tool" rest --select Sword --yes
+echo
+echo "To run the tool on your own scenes, from this folder:"
+echo "  $tool weightmap path/to/rig.lws --all-objects --diff      # preview"
+echo "  $tool weightmap path/to/rig.lws --all-objects --in-place  # write"
+echo "  $tool check path/to/scenes/                               # every rig against its meshes"
+echo "or install it on your PATH with the module it loads (DIR/bin, DIR/lib/marrowlink):"
+echo "  cmake --install build/native --prefix ~/.local"

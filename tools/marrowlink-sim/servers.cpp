@@ -86,10 +86,14 @@ std::string defaultModulePath() {
     if (length > 0) {
         std::string exe(self, static_cast<std::size_t>(length));
         std::size_t slash = exe.rfind('/');
-        std::string besideTools = exe.substr(0, slash) + "/../Marrowlink.p";
-        char resolved[PATH_MAX];
-        if (access(besideTools.c_str(), R_OK) == 0 && realpath(besideTools.c_str(), resolved) != nullptr)
-            return resolved;
+        // In the build tree the module is one folder up; installed, it is in
+        // the lib folder beside bin.
+        for (const char *relative : {"/../Marrowlink.p", "/" MARROWLINK_INSTALLED_MODULE}) {
+            std::string candidate = exe.substr(0, slash) + relative;
+            char resolved[PATH_MAX];
+            if (access(candidate.c_str(), R_OK) == 0 && realpath(candidate.c_str(), resolved) != nullptr)
+                return resolved;
+        }
     }
     return MARROWLINK_MODULE_PATH;
 #endif
