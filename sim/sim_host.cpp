@@ -1,12 +1,11 @@
-// SimHost: scene, services and command evaluator of the Layout stand-in.
+// SimHost: scene and services of the Layout stand-in (its command evaluator is
+// in sim_evaluator.cpp).
 #include "sim/sim_host.h"
 
 #include "sim/sim_text.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
-#include <cstring>
 
 SimHost *SimHost::active = nullptr;
 
@@ -77,9 +76,9 @@ ItemId itemFirst(int type, ItemId object) {
         int index = object != nullptr ? h.indexOf(object) : -1;
         if (object != nullptr && index < 0)
             ++h.invalidItemQueries;
-        if (index < 0 || h.items[static_cast<std::size_t>(index)].bones.empty())
+        if (index < 0 || h.at(index).bones.empty())
             return nullptr;
-        return h.idOf(h.items[static_cast<std::size_t>(index)].bones.front());
+        return h.idOf(h.at(index).bones.front());
     }
     if (type < 0 || type > 2 || h.itemsOfType[type].empty())
         return nullptr;
@@ -91,11 +90,10 @@ ItemId itemNext(ItemId id) {
     int index = queried(id);
     if (index < 0)
         return nullptr;
-    const SimItem &item = h.items[static_cast<std::size_t>(index)];
+    const SimItem &item = h.at(index);
     if (item.endsList)
         return nullptr;
-    const std::vector<int> &order =
-        item.type == itemBone ? h.items[static_cast<std::size_t>(item.object)].bones : h.itemsOfType[item.type];
+    const std::vector<int> &order = item.type == itemBone ? h.at(item.object).bones : h.itemsOfType[item.type];
     auto next = static_cast<std::size_t>(item.orderIndex) + 1;
     return next < order.size() ? h.idOf(order[next]) : nullptr;
 }
@@ -103,9 +101,9 @@ ItemId itemNext(ItemId id) {
 ItemId itemFirstChild(ItemId id) {
     SimHost &h = host();
     int index = queried(id);
-    if (index < 0 || h.items[static_cast<std::size_t>(index)].children.empty())
+    if (index < 0 || h.at(index).children.empty())
         return nullptr;
-    return h.idOf(h.items[static_cast<std::size_t>(index)].children.front());
+    return h.idOf(h.at(index).children.front());
 }
 
 ItemId itemNextChild(ItemId id, ItemId child) {
@@ -114,10 +112,10 @@ ItemId itemNextChild(ItemId id, ItemId child) {
     int childIndex = queried(child);
     if (index < 0 || childIndex < 0)
         return nullptr;
-    const SimItem &c = h.items[static_cast<std::size_t>(childIndex)];
+    const SimItem &c = h.at(childIndex);
     if (c.parent != index)
         return nullptr;
-    const std::vector<int> &children = h.items[static_cast<std::size_t>(index)].children;
+    const std::vector<int> &children = h.at(index).children;
     auto next = static_cast<std::size_t>(c.childIndex) + 1;
     return next < children.size() ? h.idOf(children[next]) : nullptr;
 }
@@ -125,9 +123,9 @@ ItemId itemNextChild(ItemId id, ItemId child) {
 ItemId itemParent(ItemId id) {
     SimHost &h = host();
     int index = queried(id);
-    if (index < 0 || h.items[static_cast<std::size_t>(index)].parent < 0)
+    if (index < 0 || h.at(index).parent < 0)
         return nullptr;
-    return h.idOf(h.items[static_cast<std::size_t>(index)].parent);
+    return h.idOf(h.at(index).parent);
 }
 
 int itemType(ItemId id) {
@@ -135,7 +133,7 @@ int itemType(ItemId id) {
     int index = queried(id);
     if (index < 0)
         return -1;
-    const SimItem &item = h.items[static_cast<std::size_t>(index)];
+    const SimItem &item = h.at(index);
     return item.reportedType ? *item.reportedType : item.type;
 }
 
@@ -144,7 +142,7 @@ const char *itemName(ItemId id) {
     int index = queried(id);
     if (index < 0)
         return nullptr;
-    const SimItem &item = h.items[static_cast<std::size_t>(index)];
+    const SimItem &item = h.at(index);
     return item.nameMissing ? nullptr : item.name.c_str();
 }
 
@@ -152,9 +150,9 @@ const char *itemName(ItemId id) {
 unsigned boneFlags(ItemId id) {
     SimHost &h = host();
     int index = queried(id);
-    if (index < 0 || h.items[static_cast<std::size_t>(index)].type != itemBone)
+    if (index < 0 || h.at(index).type != itemBone)
         return 0;
-    return h.items[static_cast<std::size_t>(index)].flags;
+    return h.at(index).flags;
 }
 
 // ---- globalLookup ----
@@ -174,19 +172,6 @@ int simEvaluate(void *data, const char *line) {
     auto *h = static_cast<SimHost *>(data);
     ++h->hostCalls;
     return h->evaluate(line);
-}
-
-// An item ID as the host reads one from a command line: hex digits of
-// either case, a "0x" before them allowed.
-bool parseItemId(const std::string &text, std::uintptr_t &value) {
-    std::string_view digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-        digits.remove_prefix(2);
-    std::uint64_t wide = 0;
-    if (!parseHex(digits, wide, 2 * sizeof(std::uintptr_t)))
-        return false;
-    value = static_cast<std::uintptr_t>(wide);
-    return true;
 }
 
 }  // namespace
@@ -315,7 +300,7 @@ ItemId SimHost::addBone(ItemId object, const std::string &name, ItemId parent, u
     bone.flags = flags;
     bone.object = objectIndex;
     if (objectIndex >= 0) {
-        SimItem &owner = items[static_cast<std::size_t>(objectIndex)];
+        SimItem &owner = at(objectIndex);
         bone.orderIndex = static_cast<int>(owner.bones.size());
         owner.bones.push_back(indexOf(id));
     }
@@ -325,19 +310,19 @@ ItemId SimHost::addBone(ItemId object, const std::string &name, ItemId parent, u
 
 void SimHost::setParent(ItemId id, ItemId parent) {
     int index = indexOf(id);
-    SimItem &child = items[static_cast<std::size_t>(index)];
+    SimItem &child = at(index);
     if (child.parent >= 0) {
-        std::vector<int> &siblings = items[static_cast<std::size_t>(child.parent)].children;
+        std::vector<int> &siblings = at(child.parent).children;
         siblings.erase(siblings.begin() + child.childIndex);
         for (std::size_t i = static_cast<std::size_t>(child.childIndex); i < siblings.size(); ++i)
-            items[static_cast<std::size_t>(siblings[i])].childIndex = static_cast<int>(i);
+            at(siblings[i]).childIndex = static_cast<int>(i);
         child.parent = -1;
         child.childIndex = -1;
     }
     int parentIndex = parent != nullptr ? indexOf(parent) : -1;
     if (parentIndex < 0)
         return;
-    SimItem &p = items[static_cast<std::size_t>(parentIndex)];
+    SimItem &p = at(parentIndex);
     child.parent = parentIndex;
     child.childIndex = static_cast<int>(p.children.size());
     p.children.push_back(index);
@@ -371,7 +356,7 @@ void SimHost::refreshSelection() { interfaceInfo.selectedItems = selectionList.d
 // ---- reading the scene ----
 
 ItemId SimHost::idOf(int index) const {
-    auto typeNibble = static_cast<std::uintptr_t>(items[static_cast<std::size_t>(index)].type + 1);
+    auto typeNibble = static_cast<std::uintptr_t>(at(index).type + 1);
     return reinterpret_cast<ItemId>(idHighBits | (typeNibble << 28) | idMarker | static_cast<std::uintptr_t>(index));
 }
 
@@ -421,32 +406,22 @@ std::vector<std::string> SimHost::lines() const {
     return all;
 }
 
-int SimHost::itemOfLine(const std::string &line) const {
-    for (const char *command : {"SelectItem ", "AddToSelection "}) {
-        std::size_t length = std::strlen(command);
-        std::uintptr_t value;
-        if (line.compare(0, length, command) == 0)
-            return parseItemId(line.substr(length), value) ? indexOf(reinterpret_cast<ItemId>(value)) : -1;
-    }
-    return -1;
-}
-
 std::vector<std::string> SimHost::namedLines() const {
     std::vector<std::string> named;
     for (const SimLogEntry &entry : log) {
         std::string line = entry.line;
         int index = itemOfLine(line);
         if (index >= 0)
-            line = line.substr(0, line.find(' ') + 1) + items[static_cast<std::size_t>(index)].name;
+            line = line.substr(0, line.find(' ') + 1) + at(index).name;
         named.push_back(line);
     }
     return named;
 }
 
 std::string SimHost::pathOf(int index) const {
-    const SimItem &item = items[static_cast<std::size_t>(index)];
+    const SimItem &item = at(index);
     if (item.type == itemBone && item.object >= 0)
-        return items[static_cast<std::size_t>(item.object)].name + "/" + item.name;
+        return at(item.object).name + "/" + item.name;
     return item.name;
 }
 
@@ -475,190 +450,4 @@ void SimHost::clearRecords() {
     hostCalls = 0;
     invalidItemQueries = 0;
     linesEvaluated = 0;
-}
-
-// ---- the command evaluator ----
-//
-// What the simulator does with each line. Layout's own behaviour is followed
-// where it is known; where it is not, the choice is marked "assumed".
-//
-//   SelectItem <id>       selection := [item]; edit mode := the item's type (assumed);
-//                         the item becomes the current item of its type.
-//   AddToSelection <id>   adds the item to the selected items, at the front of
-//                         the list (addOrder = prepend, assumed) or at the end:
-//                         the list is kept in order of selection, the most
-//                         recent first. An item already selected is selected
-//                         again, so it moves to that end too (assumed). Mode
-//                         and the other items are left alone.
-//   EditObjects           edit mode := objects. A selection that already holds
-//                         only objects stays; otherwise it becomes the owning
-//                         object of the first selected bone, or the current
-//                         object, or the first object of the scene (assumed).
-//   EditBones             edit mode := bones. A selection that already holds
-//                         only bones stays; otherwise it becomes the first bone
-//                         of the first selected object, or nothing (assumed).
-//   BoneActive            flips the active flag (bit 0) of every selected bone.
-//   BoneWeightMapOnly     flips weight-map-only (bit 3) of every selected bone;
-//                         with weightMapOnlyTurnsOnNormalization, switching it on
-//                         also switches normalization (bit 4) on.
-//   BoneNormalization     flips normalization (bit 4) of every selected bone.
-//   BoneWeightMapName <n> sets the weight-map name of every selected bone to the
-//                         rest of the line after the one blank, quotes and all.
-//   RecordPivotRotation   for every selected item, of any type: pivot rotation +=
-//                         rotation; rotation := 0, 0, 0.
-//   RecordRestPosition    for every selected bone: rest position := position,
-//                         rest rotation := rotation (assumed); length and the
-//                         active flag are left alone (assumed).
-//
-// A line is rejected, and changes nothing, when its command is unknown (names
-// are case-sensitive), an argument is missing, extra or malformed, its item
-// does not exist, or a bone command finds no selected bone. Every line is
-// logged in order with its outcome.
-
-int SimHost::evaluate(const char *text) {
-    ++linesEvaluated;
-    if (countOnly)
-        return 1;
-    std::string line = text != nullptr ? text : "";
-    std::string why;
-    bool accepted = apply(line, why);
-    if (keepLog)
-        log.push_back({line, accepted, why});
-    return accepted ? 1 : 0;
-}
-
-bool SimHost::apply(const std::string &line, std::string &why) {
-    std::size_t blank = line.find(' ');
-    std::string command = line.substr(0, blank);
-    bool hasArgument = blank != std::string::npos;
-    std::string argument = hasArgument ? line.substr(blank + 1) : "";
-
-    auto selectedIndices = [&](int type) {
-        std::vector<int> found;
-        for (ItemId id : selectionList) {
-            int index = indexOf(id);
-            if (index >= 0 && (type < 0 || items[static_cast<std::size_t>(index)].type == type))
-                found.push_back(index);
-        }
-        return found;
-    };
-    auto onlyType = [&](int type) {
-        return !selectionList.empty() && selectedIndices(type).size() == selectionList.count;
-    };
-
-    if (command == "SelectItem" || command == "AddToSelection") {
-        std::uintptr_t value;
-        if (!hasArgument || !parseItemId(argument, value)) {
-            why = "needs one hexadecimal item ID";
-            return false;
-        }
-        auto id = reinterpret_cast<ItemId>(value);
-        int index = indexOf(id);
-        if (index < 0) {
-            why = "no such item";
-            return false;
-        }
-        int type = items[static_cast<std::size_t>(index)].type;
-        current[type] = index;
-        if (command == "SelectItem") {
-            setSelection({id});
-            editMode = type;
-        } else {
-            SimItem &added = items[static_cast<std::size_t>(index)];
-            if (added.selectedTimes > 0)
-                selectionList.remove(id);
-            else
-                ++added.selectedTimes;
-            if (addOrder == SimAddOrder::prepend)
-                selectionList.pushFront(id);
-            else
-                selectionList.pushBack(id);
-            refreshSelection();
-        }
-        return true;
-    }
-
-    if (hasArgument && command != "BoneWeightMapName") {
-        why = "takes no argument";
-        return false;
-    }
-
-    if (command == "EditObjects") {
-        editMode = itemObject;
-        if (!onlyType(itemObject)) {
-            int chosen = -1;
-            std::vector<int> bones = selectedIndices(itemBone);
-            if (!bones.empty())
-                chosen = items[static_cast<std::size_t>(bones.front())].object;
-            if (chosen < 0)
-                chosen = current[itemObject];
-            if (chosen < 0 && !itemsOfType[itemObject].empty())
-                chosen = itemsOfType[itemObject].front();
-            setSelection(chosen >= 0 ? std::vector<ItemId>{idOf(chosen)} : std::vector<ItemId>{});
-        }
-        return true;
-    }
-    if (command == "EditBones") {
-        editMode = itemBone;
-        if (!onlyType(itemBone)) {
-            std::vector<int> objects = selectedIndices(itemObject);
-            std::vector<ItemId> bones;
-            if (!objects.empty() && !items[static_cast<std::size_t>(objects.front())].bones.empty())
-                bones.push_back(idOf(items[static_cast<std::size_t>(objects.front())].bones.front()));
-            setSelection(bones);
-        }
-        return true;
-    }
-    if (command == "RecordPivotRotation") {
-        std::vector<int> targets = selectedIndices(-1);
-        if (targets.empty()) {
-            why = "no item selected";
-            return false;
-        }
-        for (int index : targets) {
-            SimItem &item = items[static_cast<std::size_t>(index)];
-            item.pivotRotation = {item.pivotRotation.x + item.rotation.x, item.pivotRotation.y + item.rotation.y,
-                                  item.pivotRotation.z + item.rotation.z};
-            item.rotation = {};
-            ++item.pivotRecords;
-        }
-        return true;
-    }
-
-    static const char *const boneCommands[] = {"BoneActive", "BoneWeightMapOnly", "BoneNormalization",
-                                               "BoneWeightMapName", "RecordRestPosition"};
-    if (std::find_if(std::begin(boneCommands), std::end(boneCommands),
-                     [&](const char *name) { return command == name; }) == std::end(boneCommands)) {
-        why = "unknown command";
-        return false;
-    }
-    if (command == "BoneWeightMapName" && argument.empty()) {
-        why = "needs a weight-map name";  // Layout would ask the user for it
-        return false;
-    }
-    std::vector<int> bones = selectedIndices(itemBone);
-    if (bones.empty()) {
-        why = "no bone selected";
-        return false;
-    }
-    for (int index : bones) {
-        SimItem &bone = items[static_cast<std::size_t>(index)];
-        if (command == "BoneActive") {
-            bone.flags ^= boneFlagActive;
-        } else if (command == "BoneWeightMapOnly") {
-            bone.flags ^= boneFlagWeightMapOnly;
-            if (weightMapOnlyTurnsOnNormalization && (bone.flags & boneFlagWeightMapOnly) != 0)
-                bone.flags |= boneFlagNormalization;
-        } else if (command == "BoneNormalization") {
-            bone.flags ^= boneFlagNormalization;
-        } else if (command == "BoneWeightMapName") {
-            bone.weightMapName = argument;
-            ++bone.weightMapNameSets;
-        } else {
-            bone.restPosition = bone.position;
-            bone.restRotation = bone.rotation;
-            ++bone.restRecords;
-        }
-    }
-    return true;
 }

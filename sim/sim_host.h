@@ -142,6 +142,9 @@ struct SimHost {
     void reserve(std::size_t itemCount);
 
     // ---- reading the scene ----
+    // The item at an index into items (an index the scene handed out).
+    SimItem &at(int index) { return items[static_cast<std::size_t>(index)]; }
+    const SimItem &at(int index) const { return items[static_cast<std::size_t>(index)]; }
     ItemId idOf(int index) const;
     int indexOf(ItemId id) const;  // -1 when the ID names no item
     // "Object/Bone" for a bone, the name for any other item.
@@ -167,7 +170,7 @@ struct SimHost {
     // ---- host side ----
     GlobalLookup lookup() const;
     LayoutGeneric *genericRecord() { return &generic; }
-    int evaluate(const char *line);
+    int evaluate(const char *line);  // sim_evaluator.cpp
     void refreshSelection();
     void setSelection(const std::vector<ItemId> &selection);
 
