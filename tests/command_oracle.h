@@ -106,10 +106,6 @@ inline bool needsService(CommandKind kind, const std::string &service) {
     return false;
 }
 
-inline std::string missingServiceText(CommandKind kind, const std::string &service) {
-    return std::string(commandDisplayName(kind)) + " Error: Layout service is not available: " + service;
-}
-
 // The confirmation of the hierarchy commands: title, text with bones selected,
 // text with objects selected.
 struct Question {

@@ -39,7 +39,7 @@ TEST(LogoImage, ConstructHoldsOneTableAndPaintsTheWhole100By200Logo) {
     EXPECT_EQ(*covered.begin(), std::make_pair(0, 0));
     EXPECT_EQ(*covered.rbegin(), std::make_pair(99, 199));
     // The stream's last byte is the last pixel's blue, 2655 bytes into chunk 7.
-    EXPECT_EQ(3 * 100 * 200, 7 * logoChunkSize + 2656);
+    static_assert(3 * 100 * 200 == 7 * logoChunkSize + 2656);
     EXPECT_EQ(p.panel->pixels.back().blue, logoChunks[7][2655]);
     logo.destroy();
     EXPECT_EQ(moduleAllocLiveBlocks(), 0);

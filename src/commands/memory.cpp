@@ -15,7 +15,6 @@ bool failPersistent = false;
 int callsSinceArmed = 0;
 int failuresInjected = 0;
 long liveBlocks = 0;
-long allocationsAttempted = 0;
 bool countingBytes = false;
 long long liveBytes = 0;
 long long peakBytes = 0;
@@ -33,7 +32,6 @@ long long heapBytes(void *block) {
 }  // namespace
 
 void *moduleAlloc(std::size_t bytes) {
-    ++allocationsAttempted;
     if (failAtCall > 0) {
         ++callsSinceArmed;
         if (callsSinceArmed == failAtCall || (failPersistent && callsSinceArmed > failAtCall)) {
@@ -79,7 +77,6 @@ int moduleAllocDisarm() {
 }
 
 long moduleAllocLiveBlocks() { return liveBlocks; }
-long moduleAllocCount() { return allocationsAttempted; }
 
 void moduleAllocCountBytes(bool on) {
     countingBytes = on;
@@ -89,5 +86,4 @@ void moduleAllocCountBytes(bool on) {
     }
 }
 
-long long moduleAllocLiveBytes() { return liveBytes; }
 long long moduleAllocPeakBytes() { return peakBytes; }

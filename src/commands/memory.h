@@ -13,12 +13,10 @@ void moduleFree(void *block);          // null is allowed
 void moduleAllocFailAt(int failAt, bool persistent);
 int moduleAllocDisarm();       // returns how many failures were injected
 long moduleAllocLiveBlocks();  // blocks allocated and not yet freed
-long moduleAllocCount();       // allocations attempted since load
 
 // Measuring seam. While counting is on, the allocator adds up the heap bytes of
 // the blocks it hands out (the allocator's usable size, so rounding counts) and
 // keeps the peak; a block freed while counting must have been allocated while
 // counting. Off at load; off, it costs one test per call.
 void moduleAllocCountBytes(bool on);  // on: the figures start at 0; off: they stay as they were
-long long moduleAllocLiveBytes();
 long long moduleAllocPeakBytes();
