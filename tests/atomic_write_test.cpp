@@ -22,33 +22,11 @@
 
 #include "atomic_write.h"
 #include "scene_files.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Folder {
-    fs::path path;
-    Folder() {
-        static int counter = 0;
-        path = fs::temp_directory_path() /
-               ("atomic_write_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string &name) const { return (path / name).string(); }
-    // Every entry, so that a temporary file left behind shows.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 void writePlain(const std::string &path, const std::string &text) {
     std::ofstream file(path, std::ios::binary);
@@ -58,7 +36,7 @@ void writePlain(const std::string &path, const std::string &text) {
 fs::perms permissionsOf(const std::string &path) { return fs::status(path).permissions() & fs::perms::all; }
 
 TEST(WriteFileAtomically, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
-    Folder folder;
+    TempFolder folder;
     std::string target = folder / "scene.lws";
     std::string error;
     bool unchanged = true;
@@ -96,7 +74,7 @@ TEST(WriteFileAtomically, TheNewFileKeepsTheOldOnesPermissions) {
     };
     for (perms mode : cases) {
         SCOPED_TRACE(static_cast<int>(mode));
-        Folder folder;
+        TempFolder folder;
         std::string target = folder / "scene.lws";
         writePlain(target, "old");
         fs::permissions(target, mode);
@@ -111,7 +89,7 @@ TEST(WriteFileAtomically, TheNewFileKeepsTheOldOnesPermissions) {
 }
 
 TEST(WriteFileAtomically, AFileThatAlreadyHoldsTheTextIsLeftAlone) {
-    Folder folder;
+    TempFolder folder;
     std::string target = folder / "scene.lws";
     writePlain(target, "same\n");
     auto before = fs::last_write_time(target);
@@ -137,7 +115,7 @@ TEST(WriteFileAtomically, AFileThatAlreadyHoldsTheTextIsLeftAlone) {
 
 // A name at the folder's limit still gets a temporary name that fits.
 TEST(WriteFileAtomically, ANameAsLongAsTheFolderAllowsCanBeWritten) {
-    Folder folder;
+    TempFolder folder;
     for (std::size_t length : {200u, 247u, 251u, 255u}) {
         SCOPED_TRACE(length);
         std::string name = std::string(length - 4, 'n') + ".lws";
@@ -153,7 +131,7 @@ TEST(WriteFileAtomically, ANameAsLongAsTheFolderAllowsCanBeWritten) {
 // A file with a second name would be split from it by a new file: refused,
 // both names keep the old text.
 TEST(WriteFileAtomically, AFileWithSeveralNamesIsRefusedAndKeepsItsText) {
-    Folder folder;
+    TempFolder folder;
     std::string target = folder / "scene.lws", other = folder / "also.lws";
     writePlain(target, "old");
     std::error_code code;
@@ -173,7 +151,7 @@ TEST(WriteFileAtomically, AFileWithSeveralNamesIsRefusedAndKeepsItsText) {
 }
 
 TEST(WriteFileAtomically, ATargetThatIsNoRegularFileIsRefusedUntouched) {
-    Folder folder;
+    TempFolder folder;
     fs::create_directory(folder / "sub.lws");
     struct Case {
         std::string path, kind;
@@ -217,7 +195,7 @@ TEST(WriteFileAtomically, ACtrlCDuringAWriteRemovesTheTemporaryFile) {
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
         Sleep(INFINITE);  // not passed: Ctrl-C ends the process
     }
-    Folder folder;
+    TempFolder folder;
     std::string target = folder / "scene.lws";
     writePlain(target, "old");
     wchar_t self[MAX_PATH];
@@ -251,7 +229,7 @@ TEST(WriteFileAtomically, ACtrlCDuringAWriteRemovesTheTemporaryFile) {
 // sharing its deletion: the write says so after a moment, and leaves the
 // file as it was and no temporary file.
 TEST(WriteFileAtomically, AFileHeldOpenByAnotherProgramIsLeftWholeAndSaidSo) {
-    Folder folder;
+    TempFolder folder;
     std::string target = folder / "scene.lws";
     writePlain(target, "old");
     std::ifstream held(target, std::ios::binary);
@@ -269,7 +247,7 @@ TEST(WriteFileAtomically, AFileHeldOpenByAnotherProgramIsLeftWholeAndSaidSo) {
 }
 #else
 TEST(WriteFileAtomically, ASymbolicLinkIsWrittenThroughAndStaysALink) {
-    Folder folder;
+    TempFolder folder;
     fs::create_directory(folder / "real");
     writePlain(folder / "real/scene.lws", "old");
     fs::create_symlink("real/scene.lws", folder / "link.lws");      // relative
@@ -301,7 +279,7 @@ TEST(WriteFileAtomically, ASymbolicLinkIsWrittenThroughAndStaysALink) {
 TEST(WriteFileAtomically, AsRootTheNewFileKeepsTheOwnerAndGroup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another owner";
-    Folder folder;
+    TempFolder folder;
     std::string target = folder / "scene.lws";
     writePlain(target, "old");
     ASSERT_EQ(::chown(target.c_str(), 1234, 5678), 0);
@@ -321,7 +299,7 @@ TEST(WriteFileAtomically, AsRootTheNewFileKeepsTheOwnerAndGroup) {
 TEST(WriteFileAtomically, ASignalDuringAWriteRemovesTheTemporaryFile) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        Folder folder;
+        TempFolder folder;
         std::string target = folder / "scene.lws";
         writePlain(target, "old");
         pid_t child = ::fork();
@@ -346,7 +324,7 @@ TEST(WriteFileAtomically, ASignalDuringAWriteRemovesTheTemporaryFile) {
 // Several files made in full before any is put in place; one abandoned
 // leaves its target and no temporary file.
 TEST(WriteFileAtomically, PreparedWritesReplaceNothingUntilCommitted) {
-    Folder folder;
+    TempFolder folder;
     writePlain(folder / "a.lws", "old a");
     PreparedWrite a, b;
     std::string error;

@@ -311,7 +311,7 @@ struct Scene {
     std::string name, path;
 };
 
-std::vector<Scene> everyScene(const TempDir &dir) {
+std::vector<Scene> everyScene(const TempFolder &dir) {
     std::vector<Scene> scenes;
     for (const fs::path &file : sceneFiles())
         scenes.push_back({fs::relative(file, fs::path(MARROWLINK_FIXTURES_DIR).parent_path()).string(), file.string()});
@@ -338,7 +338,7 @@ std::vector<Scene> everyScene(const TempDir &dir) {
 
 // The scene patch makes of a copy of scene with a --diff; empty when patch
 // refuses the diff.
-std::string patched(const std::string &scene, const std::string &diff, const TempDir &dir) {
+std::string patched(const std::string &scene, const std::string &diff, const TempFolder &dir) {
     if (diff.empty())
         return readFile(scene);
     writeFile(dir / "diff.txt", diff);
@@ -360,7 +360,7 @@ bool patchInstalled() { return std::system("patch --version > /dev/null 2>&1") =
 // the written scene passes the structure check, and patch turns the scene
 // into the same bytes with the diff. A refused run writes nothing and prints
 // no diff, and leaves the scene as it was; the refusal is added to refusals.
-void checkWrites(const Scene &scene, const std::string &command, const TempDir &dir, bool diffToo,
+void checkWrites(const Scene &scene, const std::string &command, const TempFolder &dir, bool diffToo,
                  std::vector<std::string> &refusals) {
     const std::string run = "scene " + scene.name + ", " + command;
     SCOPED_TRACE(run);
@@ -409,7 +409,7 @@ void checkWrites(const Scene &scene, const std::string &command, const TempDir &
 // 1 or 2) may be refused with exit 6 instead of written.
 TEST(LwsStructureOfWrittenScenes, EveryCommandOnEverySceneWritesAWellFormedScene) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const bool diffToo = patchInstalled();
     std::vector<std::string> refusals;
     for (const Scene &scene : everyScene(dir))
@@ -426,7 +426,7 @@ TEST(LwsStructureOfWrittenScenes, EveryCommandOnEverySceneWritesAWellFormedScene
 // key goes into a new PivotRotation line, which belongs with the statements
 // after the motion, never between its channels.
 TEST(LwsStructureOfWrittenScenes, PivotsOnAnLwsc3BoneWithoutPivotRotationWritesItAfterTheChannels) {
-    TempDir dir;
+    TempFolder dir;
     RigStyle style;
     style.bones = 1;
     style.lightAndCamera = false;

@@ -62,7 +62,7 @@ std::string lastLineScene() {
 }
 
 TEST(MarrowlinkSimBatch, EachSceneRunsAloneWithASummaryLineAndTheHighestStatusAtTheEnd) {
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir / "a.lws", armScene());
     writeFile(dir / "b.lws", armScene("\r\n"));
     writeFile(dir / "text.lws", "not a scene\n");
@@ -109,7 +109,7 @@ TEST(MarrowlinkSimBatch, EachSceneRunsAloneWithASummaryLineAndTheHighestStatusAt
 // scene of a run gets the module as Layout loads it, so the form each shows
 // is the one a run on that scene alone shows.
 TEST(MarrowlinkSimBatch, EverySceneGetsTheModuleAfreshAndJsonHasAnEntryEach) {
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir / "a.lws", armScene());
     writeFile(dir / "b.lws", armScene());
     ToolRun run = tool({"weightmap", dir / "a.lws", dir / "missing.lws", dir / "b.lws", "--all-objects", "--adjust",
@@ -143,7 +143,7 @@ TEST(MarrowlinkSimBatch, EverySceneGetsTheModuleAfreshAndJsonHasAnEntryEach) {
 // *.lws, give a batch run instead. Other files in it are left alone, and a
 // folder without a scene is an error, as a name that matches nothing.
 TEST(MarrowlinkSimBatch, AFolderStandsForEverySceneBelowIt) {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.path / "scenes" / "deeper");
     fs::create_directories(dir.path / "empty" / "folder.lws");
     const std::string names[] = {"scenes/b.lws", "scenes/A.LWS", "scenes/deeper/c.lws"};
@@ -198,7 +198,7 @@ TEST(MarrowlinkSimBatch, DiffIsWhatWriteWouldChangeAndWritesNothing) {
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
-        TempDir dir;
+        TempFolder dir;
         writeFile(dir / "scene.lws", row.scene);
         std::vector<std::string> args = row.command;
         args.insert(args.begin() + 1, dir / "scene.lws");
@@ -240,7 +240,7 @@ TEST(MarrowlinkSimBatch, DiffAppliesWithPatchAndGitApplyWhateverTheLinesAndTheNa
                                  "quote\"d.lws", "back\\slash.lws", "caf\xc3\xa9.lws"};
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
-        TempDir dir;
+        TempFolder dir;
         writeFile(dir / name, withNul);
         ToolRun diff = tool({"weightmap", name, "--all-objects", "--diff"}, "/dev/null", dir.path.string());
         ASSERT_EQ(diff.status, 0) << diff.err;
@@ -264,7 +264,7 @@ TEST(MarrowlinkSimBatch, DiffAppliesWithPatchAndGitApplyWhateverTheLinesAndTheNa
 }
 
 TEST(MarrowlinkSimBatch, DiffShowsTheScenesOwnLinesWithContext) {
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir / "arm.lws", armScene());
     ToolRun run = tool({"weightmap", dir / "arm.lws", "--all-objects", "--diff"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -323,7 +323,7 @@ TEST(MarrowlinkSimBatch, ListTreeDrawsTheHierarchy) {
         }
         return rows;
     };
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir / "arm.lws", armScene());
     ToolRun run = tool({"--list", "--tree", dir / "arm.lws"});
     ASSERT_EQ(run.status, 0) << run.err;

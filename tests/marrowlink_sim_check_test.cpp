@@ -11,8 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,7 +101,7 @@ TEST(MarrowlinkSim, CheckFindsTheQuickDrawObjectsThroughTheirRelativePathsAndTak
 
 TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir.path / "content/Objects/Props");
     using namespace lwo;
     writeFile(dir / "content/Objects/Props/Lantern.lwo",
@@ -136,7 +136,7 @@ TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
 // it, in Scenes/Characters; one object file there, one loaded for two layers
 // and missing.
 struct CharacterContent {
-    TempDir dir;
+    TempFolder dir;
     std::string content = dir / "content";
     std::string scene = dir / "content/Scenes/Characters/x.lws";
     CharacterContent() {
@@ -197,7 +197,7 @@ TEST(MarrowlinkSim, CheckFindsObjectsInTheContentDirectoryAboveTheSceneAndSaysWh
 
 TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     std::string scene = dir / "rig.lws", out = dir / "out.lws";
     const std::string original = portableFixture();
     writeFile(scene, original);
@@ -255,7 +255,7 @@ TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) 
 
 TEST(MarrowlinkSim, TheGuardLetsAWriteThroughThatBreaksNothingItCanJudge) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     std::string scene = dir / "rig.lws", out = dir / "out.lws";
     writeFile(scene, portableFixture());
     // The bone whose name is its map: nothing changes, nothing breaks.
@@ -279,7 +279,7 @@ TEST(MarrowlinkSim, TheGuardLetsAWriteThroughThatBreaksNothingItCanJudge) {
 // output; --quiet gives a line a scene and, for several, a line for the run.
 TEST(MarrowlinkSim, CheckSaysWhyItExitsAsItDoesAndSumsUpAScenePerLine) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string quickDraw = scenesDir() + "/assimp/QuickDraw v.2.2.lws", none = dir / "none.lws";
     const std::string problems = "marrowlink-sim: 2 problems in " + rigFixture +
                                  ": 1 bone deforms nothing; 1 object whose bones name maps could not be read\n";
@@ -386,7 +386,7 @@ TEST(MarrowlinkSim, ABoneWithoutAMapIsSpeltOneWayInEveryJsonDocument) {
 // the allowed write writes.
 TEST(MarrowlinkSim, TheGuardRefusesTheDiffOfAWriteItWouldRefuse) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     std::string scene = dir / "rig.lws", out = dir / "out.lws";
     writeFile(scene, portableFixture());
     ToolRun run = tool({"weightmap", scene, "--all-objects", "--diff"});
@@ -417,7 +417,7 @@ TEST(MarrowlinkSim, TheGuardRefusesTheDiffOfAWriteItWouldRefuse) {
 // with the system's reason. Each is that object's problem: its bones go
 // unchecked, and the other objects, the next scene and the weight-map write go on.
 TEST(MarrowlinkSim, AnObjectFileThatCannotBeReadIsThatObjectsProblemAndTheRunGoesOn) {
-    TempDir dir;
+    TempFolder dir;
     using namespace lwo;
     writeFile(dir / "Good.lwo", form("LWO2", layr(0, "Good") + pnts(1) + weights("G", {{0}})));
     fs::create_directory(dir.path / "Folder.lwo");
@@ -472,7 +472,7 @@ TEST(MarrowlinkSim, AnObjectFileThatCannotBeReadIsThatObjectsProblemAndTheRunGoe
 // what it is or by its size before it is read, and "-" from standard input.
 TEST(MarrowlinkSim, CheckReadsScenesWithinTheCommandsBoundsAndFromStandardInput) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir / "big.lws").close();
     fs::resize_file(dir.path / "big.lws", std::uintmax_t{2} << 30);  // sparse, exactly 2 GiB
     fs::create_directory(dir.path / "folder.lws");
@@ -503,7 +503,7 @@ TEST(MarrowlinkSim, CheckReadsScenesWithinTheCommandsBoundsAndFromStandardInput)
 
 TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const BadRun cases[] = {
         {"check without a scene", {"check"}, 2, "check needs at least one scene file"},
         {"check with a write",
@@ -550,7 +550,7 @@ const char *const borrowedFixtures[] = {"borrowed_rig.lws", "borrowed_rig_v5.lws
 
 std::string borrowedFixture(const std::string &name) { return std::string(MARROWLINK_FIXTURES_DIR) + "/" + name; }
 
-void writeBorrowedContent(const TempDir &dir, bool hips = true) {
+void writeBorrowedContent(const TempFolder &dir, bool hips = true) {
     for (const lwo::ObjectFile &file : lwo::borrowedRigObjects(hips)) {
         fs::create_directories((dir.path / "content" / file.path).parent_path());
         writeFile(dir.path / "content" / file.path, file.bytes);
@@ -561,7 +561,7 @@ TEST(MarrowlinkSim, CheckJudgesBorrowedBonesAgainstTheMeshesThatBorrowThem) {
     for (const char *name : borrowedFixtures) {
         SCOPED_TRACE(name);
         bool layer = std::string(name) == "borrowed_rig_v5.lws";
-        TempDir dir;
+        TempFolder dir;
         writeBorrowedContent(dir);
         ToolRun run = tool({"check", borrowedFixture(name), "--content", dir / "content"});
         EXPECT_EQ(run.status, 0) << run.err << run.out;
@@ -608,7 +608,7 @@ TEST(MarrowlinkSim, TheGuardRefusesAndAllowsOnABorrowingRigAsOnAPlainOne) {
     for (const char *name : borrowedFixtures) {
         SCOPED_TRACE(name);
         bool layer = std::string(name) == "borrowed_rig_v5.lws";
-        TempDir dir;
+        TempFolder dir;
         writeBorrowedContent(dir);
         std::string scene = dir / "rig.lws", out = dir / "out.lws";
         const std::string original = readFile(borrowedFixture(name));
@@ -692,7 +692,7 @@ TEST(MarrowlinkSim, AUseBonesFromThatNamesNoObjectIsANoteAndTheObjectKeepsItsOwn
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.fixture);
-        TempDir dir;
+        TempFolder dir;
         writeBorrowedContent(dir);
         std::string text = readFile(borrowedFixture(row.fixture));
         ASSERT_NE(text.find(row.from), std::string::npos);

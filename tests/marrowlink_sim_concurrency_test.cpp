@@ -80,7 +80,7 @@ ToolRun toolWithin(const std::vector<std::string> &args, rlim_t limit, const std
     return run;
 }
 
-std::vector<std::string> entries(const TempDir &dir) {
+std::vector<std::string> entries(const TempFolder &dir) {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(dir.path))
         names.push_back(entry.path().filename().string());
@@ -112,7 +112,7 @@ bool everyBone(const std::string &path, const std::string &command) {
 // by then unless something makes it wait; then each goes on in turn.
 TEST(MarrowlinkSimConcurrency, TwoRunsInPlaceOnOneSceneKeepBothChanges) {
     REQUIRE_SCENES();
-    TempDir dir, logs;
+    TempFolder dir, logs;
     const std::string rig = dir / "rig.lws";
     ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
     for (int round = 0; round < 40; ++round) {
@@ -156,7 +156,7 @@ TEST(MarrowlinkSimConcurrency, ASaveByAnotherProgramJustBeforeTheReplacementIsKe
     };
     for (const Case &row : {Case{"saved by a rename", true}, Case{"written to the file", false}}) {
         SCOPED_TRACE(row.name);
-        TempDir dir, logs;
+        TempFolder dir, logs;
         const std::string rig = dir / "rig.lws";
         writeFile(rig, original);
         ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
@@ -186,13 +186,13 @@ TEST(MarrowlinkSimConcurrency, EverySignalThatEndsARunLeavesNoFileBesideTheScene
     REQUIRE_SCENES();
     struct rlimit noCore = {0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT, SIGXFSZ and SIGXCPU dump core by default
-    TempDir logs;
+    TempFolder logs;
     const std::string original = sampleRig();
     const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM, SIGUSR1,
                            SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN};
     for (int signal : signals) {
         SCOPED_TRACE(strsignal(signal));
-        TempDir dir;
+        TempFolder dir;
         const std::string rig = dir / "rig.lws";
         writeFile(rig, original);
         ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
@@ -216,7 +216,7 @@ TEST(MarrowlinkSimConcurrency, EverySignalThatEndsARunLeavesNoFileBesideTheScene
 // first scene written, the others as they were.
 TEST(MarrowlinkSimConcurrency, AnInterruptedRunOverSeveralScenesKeepsTheLinesOfTheScenesDone) {
     REQUIRE_SCENES();
-    TempDir dir, logs;
+    TempFolder dir, logs;
     const std::string original = sampleRig();
     for (const char *name : {"a.lws", "b.lws", "c.lws"})
         writeFile(dir / name, original);
@@ -245,7 +245,7 @@ TEST(MarrowlinkSimConcurrency, AnInterruptedRunOverSeveralScenesKeepsTheLinesOfT
 // lost, never that the scene could not be read; JSON stays one document.
 TEST(MarrowlinkSimConcurrency, MemoryRunningOutAfterTheWriteSaysTheSceneWasWritten) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string a = dir / "a.lws", b = dir / "b.lws";
     struct Case {
         const char *name;
@@ -297,7 +297,7 @@ TEST(MarrowlinkSimConcurrency, UnderAnyMemoryLimitTheStatusSaysWhetherTheSceneWa
                         "ParentItem 1000000" +
                         std::to_string(object) + "\n";
     }
-    TempDir dir, logs;
+    TempFolder dir, logs;
     const std::string rig = dir / "rig.lws";
     for (rlim_t megabytes = 36; megabytes <= 120; megabytes += 12) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");

@@ -10,7 +10,7 @@ namespace {
 
 TEST(MarrowlinkSim, BadInputGetsAClearErrorAndANonZeroStatusWithNothingWritten) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
     std::string original = readFile(rig);
     writeFile(dir / "text.lws", "just some text\n");

@@ -61,7 +61,7 @@ const Spelling spellings[] = {
 };
 
 struct SpellingScenes {
-    TempDir dir;
+    TempFolder dir;
     std::string paths[2];
     SpellingScenes() {
         std::vector<std::string> names[2];
@@ -115,7 +115,7 @@ TEST(MarrowlinkSimOutput, ANameIsSpeltOneWayAndSelectedInAnySpellingItIsShownIn)
 TEST(MarrowlinkSimOutput, ControlCharactersInNamesNeverReachTheTerminal) {
     SpellingScenes scenes;
     const std::string &scene = scenes.paths[0];
-    TempDir out;
+    TempFolder out;
     struct Run {
         const char *what;
         std::vector<std::string> args;
@@ -220,7 +220,7 @@ TEST(MarrowlinkSimOutput, ListServersAndVersionPrintJsonWithItsSchemaVersion) {
 // On a large rig every bone can be refused: the message stays a line a
 // person reads, and the JSON names every one.
 TEST(MarrowlinkSimOutput, ARefusalNamesTheFirstFewBonesAndCountsTheRest) {
-    TempDir dir;
+    TempFolder dir;
     std::vector<std::string> bones;
     for (int k = 0; k < 40; ++k)
         bones.push_back("B" + std::to_string(k));
@@ -287,7 +287,7 @@ TEST(MarrowlinkSimOutput, TheBonesTableShowsTheColumnsTheCommandTouches) {
 // the report says why; the commands that reach every bone of the object say
 // nothing of it.
 TEST(MarrowlinkSimOutput, ABoneTheCommandDoesNotReachIsNamedWithTheReason) {
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir / "lamp.lws",
               "LWSC\n3\n\nLoadObjectLayer 1 Body.lwo\nAddBone\nBoneName Hip\nBoneActive 0\nParentItem 10000000\n"
               "AddBone\nBoneName Lamp\nBoneActive 0\nParentItem 20000000\nAddLight\nLightName Sun\n");
@@ -347,7 +347,7 @@ struct Advice {
 };
 
 TEST(MarrowlinkSimOutput, MessagesSayWhatToDoNext) {
-    TempDir dir;
+    TempFolder dir;
     // Two objects named Sword, each with a bone Grip: the path repeats too.
     writeFile(dir / "swords.lws",
               "LWSC\n3\n\nLoadObjectLayer 1 Sword.lwo\nAddBone\nBoneName Grip\n"
@@ -438,7 +438,7 @@ TEST(MarrowlinkSimOutput, TheReadmeBatchExamplesRunAsPrinted) {
     for (auto it = std::sregex_iterator(readme.begin(), readme.end(), block); it != std::sregex_iterator(); ++it)
         script += (*it)[1].str();
     ASSERT_TRUE(has(script, "for scene in")) << script;
-    TempDir repo;
+    TempFolder repo;
     fs::create_directories(repo.path / "tests");
     fs::create_directory_symlink(scenesDir(), repo.path / "tests/scenes");
     fs::create_directories(repo.path / "build/native/tools");

@@ -64,7 +64,7 @@ struct StatusCase {
 };
 
 TEST(MarrowlinkSimStatus, EachFailureHasItsOwnStatusAndItsReasonOnStandardError) {
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir / "arm.lws", armScene());
     writeFile(dir / "garbage.lws",
               "LWSC\n3\n\nLoadObjectLayer 1 Arm.lwo\n\x01\x02\x7f binary\nhello world\n"
@@ -145,7 +145,7 @@ TEST(MarrowlinkSimStatus, TheUsersOwnNoOrCancelIsNoFailure) {
 }
 
 TEST(MarrowlinkSimStatus, ARefusalIsReportedWholeAndWritesNothing) {
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir / "arm.lws", armScene());
     ToolRun run = tool({"activate", dir / "arm.lws", "--select", "Sun", "--in-place", "--json"});
     EXPECT_EQ(run.status, 6) << run.err;
@@ -194,7 +194,7 @@ TEST(MarrowlinkSimStatus, TheHelpListsEveryStatusAndItsExamplesRun) {
     ASSERT_EQ(help.status, 0);
     for (int status = 0; status <= 8; ++status)
         EXPECT_TRUE(has(help.out, "\n  " + std::to_string(status) + "  ")) << status;
-    TempDir repository;
+    TempFolder repository;
     fs::create_directories(repository.path / "tests");
     fs::create_directory_symlink(scenesDir(), repository.path / "tests/scenes");
     std::string tools = fs::path(MARROWLINK_SIM_TOOL).parent_path().string();
@@ -216,7 +216,7 @@ TEST(MarrowlinkSimStatus, TheHelpListsEveryStatusAndItsExamplesRun) {
 // A stream is read only as far as it can be a scene, and no input ends the
 // tool with an abort: memory that runs out is a scene too large, exit 3.
 TEST(MarrowlinkSimStatus, EndlessOrHugeInputEndsWithAMessageNeverAnAbort) {
-    TempDir dir;
+    TempFolder dir;
     std::string fifo = dir / "zeros.lws";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::signal(SIGPIPE, SIG_IGN);
@@ -264,7 +264,7 @@ TEST(MarrowlinkSimStatus, EndlessOrHugeInputEndsWithAMessageNeverAnAbort) {
 // them, and the report says how many.
 TEST(MarrowlinkSimStatus, SkippedLinesAreCountedInTheReportAndTheJson) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     std::string garbage =
         "LWSC\n3\n\n#!junk\n{not a block\nLoadObjectLayer 1 Arm.lwo\n  \x01\x02\nAddBone\n"
         "BoneName Upper\nno keyword here\n// a comment is fine\nBoneActive 0\n";

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scene_files.h"
+#include "temp_folder.h"
 
 extern char **environ;
 
@@ -84,22 +85,6 @@ inline ToolRun tool(const std::vector<std::string> &args, const std::string &inp
 }
 
 inline bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        static int counter = 0;
-        path = fs::temp_directory_path() /
-               ("marrowlink_sim_dir_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string &name) const { return (path / name).string(); }
-    // Entries in the folder, temporary files included.
-    std::size_t files() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
-    }
-};
 
 // A run the tool must refuse: its arguments, exit status and a part of its message.
 struct BadRun {

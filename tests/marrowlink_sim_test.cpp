@@ -81,7 +81,7 @@ TEST(MarrowlinkSim, TheServerTableIsWalkedFromTheLoadedModule) {
         EXPECT_TRUE(has(run.out, row)) << row << "\n" << run.out;
     EXPECT_TRUE(has(run.out, "startup returned 4, 5 servers")) << run.out;
     // Another build of the module, given by path.
-    TempDir dir;
+    TempFolder dir;
     std::string module = fs::path(MARROWLINK_SIM_TOOL).parent_path().parent_path() / "Marrowlink.p";
     fs::copy_file(module, dir / "Other.p");
     run = tool({"Ozrin_ActivateBones", "--module", dir / "Other.p"});
@@ -90,7 +90,7 @@ TEST(MarrowlinkSim, TheServerTableIsWalkedFromTheLoadedModule) {
 }
 
 TEST(MarrowlinkSim, NamesThatRepeatAreToldApartByPathOrNumber) {
-    TempDir dir;
+    TempFolder dir;
     std::string scene = dir / "props.lws";
     writeFile(scene, twoPropsScene());
     ToolRun run = tool({"activate", scene, "--select", "Grip"});
@@ -114,7 +114,7 @@ TEST(MarrowlinkSim, NamesThatRepeatAreToldApartByPathOrNumber) {
 // Two layers of one file, and an object loaded once: the layers are shown
 // and taken as rig_mesh:2 and rig_mesh:3, the plain name where it is the one.
 TEST(MarrowlinkSim, LayersOfOneFileAreShownAndSelectedByLayer) {
-    TempDir dir;
+    TempFolder dir;
     std::string scene = dir / "layers.lws";
     writeFile(scene,
               "LWSC\n3\n\nLoadObjectLayer 2 Objects/rig_mesh.lwo\nAddBone\nBoneName Hip\nBoneActive 0\n"
@@ -173,7 +173,7 @@ TEST(MarrowlinkSim, LayersOfOneFileAreShownAndSelectedByLayer) {
 // form the simulator shows it.
 TEST(MarrowlinkSim, TheOptionsFormIsAnsweredFromTheOptions) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
     ToolRun run = tool({"weightmap", rig, "--adjust", "--only", "--write", dir / "only.lws"});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -16,7 +16,7 @@ namespace {
 // and a command that changes nothing writes the file back unchanged.
 TEST(MarrowlinkSim, EveryCommandRunsOnEveryBundledSceneAndWritesWhatReadsBack) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     for (const char *scene : bundledScenes)
         for (const char *command : commands) {
             SCOPED_TRACE(std::string(scene) + " " + command);
@@ -61,7 +61,7 @@ TEST(MarrowlinkSim, EveryCommandRunsOnEveryBundledSceneAndWritesWhatReadsBack) {
 
 TEST(MarrowlinkSim, InPlaceRewritesOnlyTheChangedLinesAndWriteNeverTouchesTheInput) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     std::string rig = dir / "rig.lws";
     std::string original = readFile(scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws");
     writeFile(rig, original);
@@ -87,7 +87,7 @@ TEST(MarrowlinkSim, InPlaceRewritesOnlyTheChangedLinesAndWriteNeverTouchesTheInp
 // Pivots and rest need the pose at the current frame; a bone keyed only
 // around it cannot be written, and then nothing is.
 TEST(MarrowlinkSim, ARestThatCannotBeWrittenExactlyWritesNothing) {
-    TempDir dir;
+    TempFolder dir;
     std::string scene = dir / "props.lws";
     writeFile(scene, twoPropsScene());
     for (const char *command : {"rest", "pivots"}) {
@@ -113,7 +113,7 @@ TEST(MarrowlinkSim, ARestThatCannotBeWrittenExactlyWritesNothing) {
 // the file keeps every byte; the commands whose statements the version has
 // still write.
 TEST(MarrowlinkSim, AnLwsc1SceneRefusesWhatItsVersionCannotHoldAndKeepsEveryByte) {
-    TempDir dir;
+    TempFolder dir;
     std::string scene = dir / "old.lws";
     const std::string text =
         "LWSC\n1\n\nFirstFrame 1\nLoadObject a.lwo\nAddBone\nBoneName Arm\nBoneActive 1\n"
@@ -153,7 +153,7 @@ TEST(MarrowlinkSim, AnLwsc1SceneRefusesWhatItsVersionCannotHoldAndKeepsEveryByte
 // is keyed at other frames keeps those keys, and the report says so for it
 // alone; a bone with one key per channel has nothing to say.
 TEST(MarrowlinkSim, PivotsOnABoneKeyedAtOtherFramesKeepsThoseKeysAndSaysSo) {
-    TempDir dir;
+    TempFolder dir;
     std::string scene = dir / "keyed.lws";
     auto channel = [](int c, const std::string &keys, int count) {
         return "Channel " + std::to_string(c) + "\n{ Envelope\n  " + std::to_string(count) + "\n" + keys +
@@ -201,7 +201,7 @@ struct RefusedRun {
 // and every other file are left as they were.
 TEST(MarrowlinkSimWrite, AnOutputThatIsTheSceneOrAnotherOutputIsRefusedBeforeTheRun) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = dir / "rig.lws", original = sampleRig();
     writeFile(rig, original);
     fs::create_symlink("rig.lws", dir / "link.lws");
@@ -269,7 +269,7 @@ TEST(MarrowlinkSimWrite, AnOutputThatIsTheSceneOrAnotherOutputIsRefusedBeforeThe
 // touched.
 TEST(MarrowlinkSimWrite, ATargetThatCannotBeReplacedSafelyIsRefusedUntouched) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = dir / "rig.lws", original = sampleRig();
     writeFile(rig, original);
     writeFile(dir / "twice.lws", original);
@@ -317,7 +317,7 @@ TEST(MarrowlinkSimWrite, AReadOnlyFileIsReplacedOnlyWithForce) {
     const std::string original = sampleRig();
     for (const char *option : {"--in-place", "--write"}) {
         SCOPED_TRACE(option);
-        TempDir dir;
+        TempFolder dir;
         const std::string rig = dir / "rig.lws", out = dir / "out.lws";
         const std::string &target = option == std::string("--in-place") ? rig : out;
         writeFile(rig, original);
@@ -351,7 +351,7 @@ TEST(MarrowlinkSimWrite, AReadOnlyFileIsReplacedOnlyWithForce) {
 // the scene is, whether the scene is named or comes on standard input.
 TEST(MarrowlinkSimWrite, StandardOutputOntoTheSceneReadIsRefused) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = dir / "rig.lws", original = sampleRig();
     writeFile(rig, original);
     const std::string tool = std::string("'") + MARROWLINK_SIM_TOOL + "'";
@@ -369,7 +369,7 @@ TEST(MarrowlinkSimWrite, StandardOutputOntoTheSceneReadIsRefused) {
 
 TEST(MarrowlinkSimWrite, AWriteThroughALinkChangesTheFileItNamesAndKeepsTheLinkAndMode) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     fs::create_directory(dir / "real");
     const std::string original = sampleRig();
     writeFile(dir / "real/rig.lws", original);
@@ -415,7 +415,7 @@ TEST(MarrowlinkSimWrite, AWriteThroughALinkChangesTheFileItNamesAndKeepsTheLinkA
 // must not replace the file with a scene that lacks the new line.
 TEST(MarrowlinkSimWrite, AnInPlaceSceneChangedDuringTheRunIsNotReplaced) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = dir / "rig.lws", original = sampleRig();
     writeFile(rig, original);
     ::setenv("MARROWLINK_TEST_EDIT_FILE", rig.c_str(), 1);
@@ -431,7 +431,7 @@ TEST(MarrowlinkSimWrite, AnInPlaceSceneChangedDuringTheRunIsNotReplaced) {
 // modification time, and the report says so.
 TEST(MarrowlinkSimWrite, ARunThatChangesNothingLeavesTheFileAlone) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = dir / "rig.lws";
     writeFile(rig, sampleRig());
     struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -462,7 +462,7 @@ TEST(MarrowlinkSimWrite, ARunThatChangesNothingLeavesTheFileAlone) {
 // standard output and the report on standard error.
 TEST(MarrowlinkSimWrite, TheSceneCanComeFromStandardInputAndGoToStandardOutput) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
     ToolRun toFile = tool({"weightmap", rig, "--write", dir / "named.lws"});
     ASSERT_EQ(toFile.status, 0) << toFile.err;
@@ -494,7 +494,7 @@ TEST(MarrowlinkSimWrite, TheSceneCanComeFromStandardInputAndGoToStandardOutput) 
 // too, whichever comes first.
 TEST(MarrowlinkSimWrite, WhenOneOutputCannotBeWrittenNoneIs) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rig = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
     struct Case {
         const char *name;
@@ -534,7 +534,7 @@ TEST(MarrowlinkSimWrite, WhenOneOutputCannotBeWrittenNoneIs) {
 // name is cut to fit.
 TEST(MarrowlinkSimWrite, ANameAtTheFoldersLimitCanBeWritten) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string name = std::string(251, 'r') + ".lws";
     writeFile(dir / name, sampleRig());
     ToolRun run = tool({"weightmap", dir / name, "--in-place"});
