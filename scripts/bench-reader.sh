@@ -3,7 +3,7 @@
 #   1. the reader alone (bench/lws_scene_bench readScene: MB/s of CPU time and
 #      the heap the read scene holds per file byte);
 #   2. `marrowlink-sim --list` beside `awk 'END{print NR}'` over the same file,
-#      side by side under hyperfine (installed through apt when missing);
+#      side by side under hyperfine (scripts/setup.sh installs it when missing);
 #   3. peak memory (maximum resident set, /usr/bin/time) of --list, activate
 #      and the weight-map command writing the scene, against the file's size;
 #   4. --select: one name against 20,000 names, and activate end to end.
@@ -17,13 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-5}"
-MARROWLINK_WINDOWS=0 scripts/setup.sh
-cmake --preset native >/dev/null
-cmake --build --preset native --target marrowlink-sim make-rig-scene lws_scene_bench >/dev/null
-if ! command -v hyperfine >/dev/null; then
-  echo "bench-reader: installing hyperfine"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends hyperfine >/dev/null
-fi
+scripts/build.sh --with hyperfine native marrowlink-sim make-rig-scene lws_scene_bench
 tool=build/native/tools/marrowlink-sim
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

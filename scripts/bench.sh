@@ -10,9 +10,9 @@
 #       scenes that take minutes rather than hours there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-MARROWLINK_WINDOWS=0 scripts/setup.sh
-cmake --preset native >/dev/null
-cmake --build --preset native --target commands_bench about_panel_bench >/dev/null
+with=()
+[ "${1:-}" != --callgrind ] || with=(--with valgrind)
+scripts/build.sh "${with[@]}" native commands_bench about_panel_bench
 bench=build/native/bench/commands_bench
 
 if [ "${1:-}" != --callgrind ]; then
@@ -27,10 +27,6 @@ if [ "${1:-}" != --callgrind ]; then
 fi
 
 filter="${2:-/(character|crowd|chain)/(module|floor|contract)$}"
-if ! command -v valgrind >/dev/null; then
-  echo "bench: installing valgrind"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends valgrind >/dev/null
-fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/cg" \

@@ -8,9 +8,7 @@ set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
 repo=$PWD
-MARROWLINK_WINDOWS=0 scripts/setup.sh
-cmake --preset native >/dev/null
-cmake --build --preset native --target marrowlink-sim >/dev/null
+scripts/build.sh native marrowlink-sim
 tool=build/native/tools/marrowlink-sim
 if [ $# -gt 0 ]; then
   cd "$caller"

@@ -9,9 +9,7 @@
 #   SECONDS_PER_TARGET=3600 scripts/fuzz.sh command_fuzzer
 set -euo pipefail
 cd "$(dirname "$0")/.."
-MARROWLINK_WINDOWS=0 scripts/setup.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+scripts/build.sh fuzz
 
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(command_fuzzer lws_scene_fuzzer lwo_objects_fuzzer)

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Idempotent: when
-# everything is present it only checks and returns.
+# Installs the Debian packages the build and the tests need, and any packages
+# named as arguments (the benchmark scripts' hyperfine and valgrind).
+# Idempotent: when everything is present it only checks and returns.
+#
+#   scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
 native=(build-essential cmake pkg-config git googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev
@@ -9,7 +12,7 @@ native=(build-essential cmake pkg-config git googletest libgtest-dev libbenchmar
 # build that stands in where Wine cannot run 32-bit programs.
 windows=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 g++-multilib qemu-user libstb-dev)
 
-want=("${native[@]}")
+want=("${native[@]}" "$@")
 if [ "${MARROWLINK_WINDOWS:-1}" != 0 ]; then
   want+=("${windows[@]}")
 fi
