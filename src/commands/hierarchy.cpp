@@ -63,6 +63,7 @@ void buildBelow(SceneNode *top, const ItemInfoService *itemInfo) {
     ItemId child = itemInfo->firstChild(node->item);
     for (;;) {
         if (child != nullptr) {
+            // Asked once and kept; the literal build asks again on descending, so a counting host sees fewer.
             int childType = itemInfo->type(child);
             // A bone belongs to the object it hangs below; everything else
             // passes on the owner of the node above it.
@@ -243,6 +244,7 @@ void markSelected(SceneNode *node, const ItemInfoService *itemInfo, const Interf
         return;
     const ItemId *selected = interfaceInfo != nullptr ? interfaceInfo->selectedItems : nullptr;
     int selectedType = -1;  // marks nothing: only types 0 to 3 are marked
+    // Once a run, not at every node as in the literal marking (no line is sent meanwhile): a counting host sees fewer.
     if (selected != nullptr && selected[0] != nullptr && itemInfo != nullptr && itemInfo->type != nullptr)
         selectedType = itemInfo->type(selected[0]);
     if (selectedType < 0) {

@@ -57,6 +57,8 @@ constexpr ServerTag weightMapTags[] = {
     {"Ozrin  Marrowlink", tagFullLabel}, {"Marrowlink", tagShortLabel}, {nullptr, 0}};
 constexpr ServerTag activateTags[] = {
     {"Ozrin  Activate Bones", tagFullLabel}, {"Activate Bones", tagShortLabel}, {nullptr, 0}};
+// The full label of the first releases read "Ozrin  Dectivate Bones", a slip
+// of the keyboard: mended, since nobody knows the command by the misspelling.
 constexpr ServerTag deactivateTags[] = {
     {"Ozrin  Deactivate Bones", tagFullLabel}, {"Deactivate Bones", tagShortLabel}, {nullptr, 0}};
 constexpr ServerTag recordPivotsTags[] = {
