@@ -4,19 +4,9 @@
 #include <algorithm>
 
 #include "sim_tool.h"
+#include "wording.h"
 
 namespace {
-
-std::string plural(std::size_t count, const char *word, const char *words) {
-    return std::to_string(count) + " " + (count == 1 ? word : words);
-}
-
-std::string joined(const std::vector<std::string> &parts, const char *separator) {
-    std::string text;
-    for (std::size_t k = 0; k < parts.size(); ++k)
-        text += (k > 0 ? separator : "") + parts[k];
-    return text;
-}
 
 // The unchecked bones of each object, by index into RigCheck::objects, and why.
 std::string uncheckedText(const RigCheck &check, const std::vector<int> &bonesOf) {

@@ -11,6 +11,7 @@
 #include "sim_tool.h"
 #include "spelling.h"
 #include "text_output.h"
+#include "wording.h"
 #include "world.h"
 
 namespace {
@@ -19,17 +20,6 @@ using Json = nlohmann::ordered_json;
 
 Json text(const std::string &value) { return jsonText(value); }
 Json texts(const std::vector<std::string> &values) { return jsonTexts(values); }
-
-std::string plural(std::size_t count, const char *word, const char *words) {
-    return std::to_string(count) + " " + (count == 1 ? word : words);
-}
-
-std::string joined(const std::vector<std::string> &parts, const char *separator = ", ") {
-    std::string text;
-    for (std::size_t k = 0; k < parts.size(); ++k)
-        text += (k > 0 ? separator : "") + parts[k];
-    return text;
-}
 
 const char *stateWord(RigMapState state) {
     switch (state) {

@@ -97,8 +97,6 @@ std::string nameList(const std::vector<std::string> &names) {
 
 }  // namespace
 
-std::string plural(int count, const char *word) { return std::to_string(count) + " " + word + (count == 1 ? "" : "s"); }
-
 namespace {
 
 // The columns of the bones table; the report shows those the command

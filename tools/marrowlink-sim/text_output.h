@@ -9,6 +9,7 @@
 #include "module_loader.h"
 #include "report.h"
 #include "spelling.h"
+#include "wording.h"
 #include "world.h"
 
 void printText(std::FILE *out, const Report &report);
@@ -25,7 +26,6 @@ std::string boneFlagsText(const SimItem &item, NameEncoding encoding);
 // The bone flags of a bone; for an object that deforms with another's bones
 // (UseBonesFrom), "uses the bones of 'Skeleton'"; "" otherwise.
 std::string itemFlagsText(const World &world, int index);
-std::string plural(int count, const char *word);
 // The module's server table as the tool read it.
 void printServers(std::FILE *out, const LoadedModule &module);
 // Rows of cells in columns as wide as their widest cell.
