@@ -9,6 +9,7 @@
 
 #include "file_status.h"
 #include "scene_arguments.h"
+#include "servers.h"
 
 const char *const helpText = R"(marrowlink-sim: run a command of the built Marrowlink module on a scene, in the
 Layout simulator, and show what it did.
@@ -206,24 +207,7 @@ std::string lower(std::string text) {
     return text;
 }
 
-bool isCommandName(const std::string &text) {
-    static const char *const names[] = {"weightmap",
-                                        "activate",
-                                        "deactivate",
-                                        "pivots",
-                                        "rest",
-                                        "ozrin_marrowlink",
-                                        "ozrin_activatebones",
-                                        "ozrin_deactivatebones",
-                                        "ozrin_recordbonepivots",
-                                        "ozrin_restbones",
-                                        "check"};
-    std::string wanted = lower(text);
-    for (const char *name : names)
-        if (wanted == name)
-            return true;
-    return false;
-}
+bool isCommandName(const std::string &text) { return factsOfCommand(text) != nullptr || lower(text) == "check"; }
 
 namespace {
 
@@ -416,14 +400,12 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         return usage("standard input (\"-\") can be read once a run");
     if (options.inPlace && fromStandardInput > 0)
         return usage("--in-place needs a scene file; standard input cannot be written back (use --write)");
-    if (!options.formOptions.empty() && lower(options.command) != "weightmap" &&
-        lower(options.command) != "ozrin_marrowlink")
+    const ServerFacts *facts = factsOfCommand(options.command);
+    if (!options.formOptions.empty() && (facts == nullptr || !facts->form))
         return usage(options.formOptions.front() + " answers the options form of weightmap (Ozrin_Marrowlink) only");
-    bool weightMap = lower(options.command) == "weightmap" || lower(options.command) == "ozrin_marrowlink";
-    std::string command = lower(options.command);
-    bool asks =
-        command == "pivots" || command == "rest" || command == "ozrin_recordbonepivots" || command == "ozrin_restbones";
-    if (options.answer >= 0 && !asks && isCommandName(command))
+    bool weightMap = facts != nullptr && facts->guarded;
+    bool asks = facts != nullptr && facts->asks;
+    if (options.answer >= 0 && !asks && isCommandName(options.command))
         return usage(std::string(options.answer == 1 ? "--yes" : "--no") +
                      " answers the confirmation of pivots and rest; " + options.command + " asks none");
     if (options.force && options.target().empty() && options.formPng.empty() && options.aboutPng.empty())

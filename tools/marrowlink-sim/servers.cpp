@@ -16,29 +16,29 @@
 
 namespace {
 
-// The short names a person types, and the servers they stand for.
-struct ShortName {
-    const char *name;
-    const char *server;
+// The servers, by the short names a person types.
+// clang-format off
+constexpr ServerFacts servers[] = {
+//   short name    server                    report columns                                     asks   form   guarded
+    {"weightmap",  "Ozrin_Marrowlink",       columnWeightMap | columnMapOnly | columnNormalize, false, true,  true},
+    {"activate",   "Ozrin_ActivateBones",    columnActive,                                      false, false, false},
+    {"deactivate", "Ozrin_DeactivateBones",  columnActive,                                      false, false, false},
+    {"pivots",     "Ozrin_RecordBonePivots", columnPivot,                                       true,  false, false},
+    {"rest",       "Ozrin_RestBones",        columnRest,                                        true,  false, false},
 };
-constexpr ShortName shortNames[] = {
-    {"weightmap", "Ozrin_Marrowlink"},    {"activate", "Ozrin_ActivateBones"}, {"deactivate", "Ozrin_DeactivateBones"},
-    {"pivots", "Ozrin_RecordBonePivots"}, {"rest", "Ozrin_RestBones"},
-};
+// clang-format on
 
 const LoadedServer *findServer(const LoadedModule &module, const std::string &command, Failure &failure) {
     std::string server = command;
-    for (const ShortName &entry : shortNames)
-        if (lower(command) == entry.name)
+    for (const ServerFacts &entry : servers)
+        if (lower(command) == entry.shortName)
             server = entry.server;
     if (const LoadedServer *found = module.find(server))
         return found;
     for (const LoadedServer &candidate : module.servers)
         if (lower(candidate.name) == lower(command))
             return &candidate;
-    bool known = std::any_of(std::begin(shortNames), std::end(shortNames),
-                             [&](const ShortName &entry) { return server == entry.server; });
-    if (known) {
+    if (factsOfServer(server) != nullptr) {
         failure = {exitModule, "the module '" + module.path + "' has no server " + server};
         return nullptr;
     }
@@ -52,6 +52,21 @@ const LoadedServer *findServer(const LoadedModule &module, const std::string &co
 }
 
 }  // namespace
+
+const ServerFacts *factsOfServer(const std::string &server) {
+    for (const ServerFacts &entry : servers)
+        if (server == entry.server)
+            return &entry;
+    return nullptr;
+}
+
+const ServerFacts *factsOfCommand(const std::string &command) {
+    std::string wanted = lower(command);
+    for (const ServerFacts &entry : servers)
+        if (wanted == entry.shortName || wanted == lower(entry.server))
+            return &entry;
+    return nullptr;
+}
 
 const LoadedServer *commandServer(const LoadedModule &module, const std::string &command, Failure &failure) {
     const LoadedServer *server = findServer(module, command, failure);

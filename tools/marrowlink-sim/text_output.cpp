@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "rig_report.h"
+#include "servers.h"
 #include "sim/sim_text.h"
 #include "spelling.h"
 
@@ -99,28 +100,11 @@ std::string nameList(const std::vector<std::string> &names) {
 
 namespace {
 
-// The columns of the bones table; the report shows those the command
-// touches, and any other that changed all the same.
-enum BoneColumn : unsigned {
-    columnActive = 1,
-    columnWeightMap = 2,
-    columnMapOnly = 4,
-    columnNormalize = 8,
-    columnRest = 16,
-    columnPivot = 32,
-    columnAll = 63,
-};
-
+// The bones table shows the columns the command touches, and any other that
+// changed all the same; every column for a server the tool does not know.
 unsigned columnsOfServer(const std::string &server) {
-    if (server == "Ozrin_Marrowlink")
-        return columnWeightMap | columnMapOnly | columnNormalize;
-    if (server == "Ozrin_ActivateBones" || server == "Ozrin_DeactivateBones")
-        return columnActive;
-    if (server == "Ozrin_RecordBonePivots")
-        return columnPivot;
-    if (server == "Ozrin_RestBones")
-        return columnRest;
-    return columnAll;
+    const ServerFacts *facts = factsOfServer(server);
+    return facts != nullptr ? facts->columns : columnAll;
 }
 
 unsigned changedColumns(const BoneRow &row) {

@@ -2,10 +2,12 @@
 #include "weight_map_guard.h"
 
 #include "rig_report.h"
+#include "servers.h"
 
 bool guardWeightMapRun(const World &world, const Options &options, const std::string &server, Report &report,
                        Failure &failure) {
-    if (!world.fromFile || server != "Ozrin_Marrowlink")
+    const ServerFacts *facts = factsOfServer(server);
+    if (!world.fromFile || facts == nullptr || !facts->guarded)
         return true;
     report.guarded = true;
     report.check = checkRig(world.scene, options.scenePath, options.contentDir);
