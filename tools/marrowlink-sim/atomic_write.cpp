@@ -20,9 +20,6 @@
 #include <climits>
 #endif
 
-namespace {
-
-// The folder a file sits in ("." for a bare name) and its own name.
 void splitPath(const std::string &path, std::string &folder, std::string &name) {
 #if defined(_WIN32)
     std::size_t slash = path.find_last_of("/\\");
@@ -32,6 +29,8 @@ void splitPath(const std::string &path, std::string &folder, std::string &name) 
     folder = slash == std::string::npos ? "." : (slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+namespace {
 
 // "." + name + suffix, with name cut (at a UTF-8 character's start) so that
 // the whole fits nameLimit bytes.

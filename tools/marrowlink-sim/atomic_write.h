@@ -23,6 +23,10 @@
 #include <functional>
 #include <string>
 
+// The folder a file sits in ("." for a bare name, "/" at the top) and its own
+// name; on Windows a backslash parts them too.
+void splitPath(const std::string &path, std::string &folder, std::string &name);
+
 // A write made in two steps, so that several files can be made in full before
 // any of them replaces its target, and a check can come in between.
 struct PreparedWrite {

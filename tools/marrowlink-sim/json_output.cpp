@@ -67,12 +67,8 @@ Json moduleJson(const LoadedModule &module) {
             {"startupResult", module.startupResult}};
 }
 
-// Every text was made valid UTF-8 above; replace only keeps a mistake there
-// from throwing.
-std::string dumped(const Json &document) { return document.dump(2, ' ', false, Json::error_handler_t::replace); }
-
 void print(std::FILE *out, const Json &document) {
-    std::string textOut = dumped(document);
+    std::string textOut = jsonDumped(document);
     textOut += '\n';
     std::fputs(textOut.c_str(), out);
 }
@@ -186,7 +182,7 @@ void printJsonScene(std::FILE *out, bool first, const std::string &scene, const 
     if (report == nullptr)
         entry["scene"] = {{"file", text(scene)}};
     // Each entry is printed as it is done, two levels in.
-    std::string textOut = dumped(entry), indented = first ? "\n    " : ",\n    ";
+    std::string textOut = jsonDumped(entry), indented = first ? "\n    " : ",\n    ";
     for (char c : textOut) {
         indented += c;
         if (c == '\n')
@@ -259,3 +255,7 @@ void beginJsonScenes(std::FILE *out) {
 }
 
 void endJsonScenes(std::FILE *out, int status) { std::fprintf(out, "\n  ],\n  \"exitStatus\": %d\n}\n", status); }
+
+// Every text was made valid UTF-8 on its way in; replace only keeps a mistake
+// there from throwing.
+std::string jsonDumped(const Json &document) { return document.dump(2, ' ', false, Json::error_handler_t::replace); }

@@ -31,6 +31,8 @@ void printVersionJson(std::FILE *out, const LoadedModule *module, const std::str
 // they are not UTF-8: JSON gets the same UTF-8 the terminal shows.
 nlohmann::ordered_json jsonText(const std::string &value);
 nlohmann::ordered_json jsonTexts(const std::vector<std::string> &values);
+// A document as the tool prints it: indented by two.
+std::string jsonDumped(const nlohmann::ordered_json &document);
 
 // Several scenes, one document printed scene by scene as each is done:
 // {"schemaVersion", "scenes": [entry, ...], "exitStatus": the highest status}.

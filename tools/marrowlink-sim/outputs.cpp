@@ -64,16 +64,10 @@ Identity identityOf(const std::string &path, bool input) {
         target = path;
     if (statusOfPath(target, status))
         return {false, true, status.volume, status.index, ""};
-#if defined(_WIN32)
-    std::size_t slash = target.find_last_of("/\\");
-#else
-    std::size_t slash = target.rfind('/');
-#endif
-    std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? target.substr(0, 1) : target.substr(0, slash));
+    std::string folder, name;
+    splitPath(target, folder, name);
     if (statusOfPath(folder, status))
-        identity = {false, true, status.volume, status.index,
-                    target.substr(slash == std::string::npos ? 0 : slash + 1)};
+        identity = {false, true, status.volume, status.index, name};
     return identity;
 }
 
@@ -107,11 +101,8 @@ bool checkOutputs(const Options &options, Failure &failure) {
     bool endsInSlash = !write.empty() && write.back() == '/';
 #endif
     if (!write.empty() && write != "-" && (endsInSlash || (statusOfPath(write, status) && status.folder))) {
-#if defined(_WIN32)
-        std::string name = options.scenePath.substr(options.scenePath.find_last_of("/\\") + 1);
-#else
-        std::string name = options.scenePath.substr(options.scenePath.rfind('/') + 1);
-#endif
+        std::string folder, name;
+        splitPath(options.scenePath, folder, name);
         failure = {exitWrite, "'" + write + "' is a folder, not a regular file: nothing written; --write takes " +
                                   "the file to write, e.g. --write " + write + (endsInSlash ? "" : "/") +
                                   (name.empty() || name == "-" ? "NAME.lws" : name)};

@@ -463,11 +463,10 @@ int runRigCheck(const std::vector<std::string> &scenes, const std::string &conte
     }
     int status = unreadScenes > 0 ? exitScene : problems > 0 ? exitProblems : exitDone;
     if (json)
-        std::fputs((Json{{"schemaVersion", jsonSchemaVersion},
-                         {"scenes", reports},
-                         {"problems", problems},
-                         {"exitStatus", status}}
-                        .dump(2, ' ', false, Json::error_handler_t::replace) +
+        std::fputs((jsonDumped(Json{{"schemaVersion", jsonSchemaVersion},
+                                    {"scenes", reports},
+                                    {"problems", problems},
+                                    {"exitStatus", status}}) +
                     "\n")
                        .c_str(),
                    out);

@@ -53,8 +53,8 @@ std::string failure(const std::string &what) { return what + ": " + std::strerro
 // scene there either; the folder of path, errno kept.
 bool folderWritable(const std::string &path) {
     int kept = errno;
-    std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string folder, name;
+    splitPath(path, folder, name);
     bool writable = ::access(folder.c_str(), W_OK) == 0;
     errno = kept;
     return writable;
