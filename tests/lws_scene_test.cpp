@@ -14,8 +14,9 @@
 
 #include <unistd.h>
 
+#include "formats/lws_scene.h"
 #include "scene_files.h"
-#include "sim/lws_scene.h"
+#include "sim/lws_host.h"
 #include "test_support.h"
 
 namespace {
@@ -352,8 +353,9 @@ TEST(LwsScene, WrittenChangesTouchOnlyTheirValuesAndAddMissingLinesWhereLightWav
         run(rig.host, rig.arm,
             {"BoneActive", "BoneWeightMapName Arm", "BoneWeightMapOnly", "BoneNormalization", "RecordRestPosition"});
         std::string out, error;
-        int changed = 0, added = 0;
-        ASSERT_TRUE(patchLwsScene(rig.scene, rig.host, rig.ids, out, error, &changed, &added)) << error;
+        LwsPatchResult result;
+        ASSERT_TRUE(patchLwsScene(rig.scene, rig.host, rig.ids, out, error, &result)) << error;
+        const int changed = result.changedLines, added = result.addedLines;
 
         Lines expected = splitLines(text);
         // Root: BoneActive after ShowBone, the map lines after BoneRestLength,
@@ -491,9 +493,9 @@ TEST(LwsScene, AnOldSceneRefusesAStatementItsVersionLacksAndTakesTheOthers) {
         loadRig(rig, text);
         run(rig.host, rig.ids[1], row.lines);
         std::string out = "untouched", error;
-        bool versionLacks = false;
-        bool written =
-            patchLwsScene(rig.scene, rig.host, rig.ids, out, error, nullptr, nullptr, nullptr, nullptr, &versionLacks);
+        LwsPatchResult result;
+        bool written = patchLwsScene(rig.scene, rig.host, rig.ids, out, error, &result);
+        const bool versionLacks = result.versionLacks;
         EXPECT_EQ(written, *row.refusal == 0) << error;
         EXPECT_EQ(versionLacks, !written);
         if (written) {

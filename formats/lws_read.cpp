@@ -1,6 +1,6 @@
 // LwsScene: reading a LightWave scene file, statement by statement, into the
 // scene model (items, bone settings, motion keys), keeping every line.
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <utility>
 
-#include "sim/file_names.h"
-#include "sim/lws_words.h"
-#include "sim/sim_text.h"
+#include "formats/file_names.h"
+#include "formats/item_numbers.h"
+#include "formats/lws_words.h"
 
 using namespace lws;
 
@@ -251,7 +251,7 @@ struct Reader {
         item.pivotRotationAfter = line;
         item.numberFromFile = numbered;
         int index = static_cast<int>(scene.items.size());
-        if (type == itemBone) {
+        if (type == lwsBone) {
             item.keywordLines[lwsAddBone] = line;
             if (numbered) {
                 // The low 16 bits of a bone's number name its object.
@@ -293,7 +293,7 @@ struct Reader {
         motionItem = -1;
         pendingChannel = -1;
         beforePivot = true;
-        if (type == itemObject)
+        if (type == lwsObject)
             lastObject = index;
         return true;
     }
@@ -324,7 +324,7 @@ struct Reader {
         return true;
     }
 
-    bool readVector(int line, std::string_view keyword, SimVector &value) {
+    bool readVector(int line, std::string_view keyword, LwsVector &value) {
         std::string_view text = textOf(line);
         wordsAfterKeyword(text);
         double v[3];
@@ -519,33 +519,33 @@ struct Reader {
         if (kind == stLoadObjectLayer) {
             wordsAfterKeyword(text);
             std::string_view layerRest = words.size() > 1 ? restAfter(text, words[1].end) : std::string_view();
-            return splitNumber(line, layerRest, itemObject, numbered, number, after) &&
-                   declare(line, itemObject, objectNameFromPath(after), numbered, number);
+            return splitNumber(line, layerRest, lwsObject, numbered, number, after) &&
+                   declare(line, lwsObject, objectNameFromPath(after), numbered, number);
         }
         if (kind == stLoadObject) {
-            return splitNumber(line, rest, itemObject, numbered, number, after) &&
-                   declare(line, itemObject, objectNameFromPath(after), numbered, number);
+            return splitNumber(line, rest, lwsObject, numbered, number, after) &&
+                   declare(line, lwsObject, objectNameFromPath(after), numbered, number);
         }
         if (kind == stAddNullObject) {
-            return splitNumber(line, rest, itemObject, numbered, number, after) &&
-                   declare(line, itemObject, after.empty() ? "Null" : std::string(after), numbered, number);
+            return splitNumber(line, rest, lwsObject, numbered, number, after) &&
+                   declare(line, lwsObject, after.empty() ? "Null" : std::string(after), numbered, number);
         }
         if (kind == stAddLight) {
-            return splitNumber(line, rest, itemLight, numbered, number, after) &&
-                   declare(line, itemLight, "Light", numbered, number);
+            return splitNumber(line, rest, lwsLight, numbered, number, after) &&
+                   declare(line, lwsLight, "Light", numbered, number);
         }
         if (kind == stAddCamera) {
-            return splitNumber(line, rest, itemCamera, numbered, number, after) &&
-                   declare(line, itemCamera, "Camera", numbered, number);
+            return splitNumber(line, rest, lwsCamera, numbered, number, after) &&
+                   declare(line, lwsCamera, "Camera", numbered, number);
         }
         if (kind == stAddBone) {
-            return splitNumber(line, rest, itemBone, numbered, number, after) &&
-                   declare(line, itemBone, "Bone", numbered, number);
+            return splitNumber(line, rest, lwsBone, numbered, number, after) &&
+                   declare(line, lwsBone, "Bone", numbered, number);
         }
         // Version 1 has one camera and no AddCamera: its section starts at
         // the first camera statement.
-        if (scene.version <= 1 && (kind == stShowCamera || kind == stCameraMotion) && declared[itemCamera] == 0 &&
-            !declare(line, itemCamera, "Camera", false, 0))
+        if (scene.version <= 1 && (kind == stShowCamera || kind == stCameraMotion) && declared[lwsCamera] == 0 &&
+            !declare(line, lwsCamera, "Camera", false, 0))
             return false;
 
         // Scene settings.
@@ -573,7 +573,7 @@ struct Reader {
             return true;
 
         LwsItem &target = item();
-        if (target.type == itemBone)
+        if (target.type == lwsBone)
             for (const BoneKeywordName &entry : boneKeywords) {
                 if (kind != entry.kind)
                     continue;
@@ -589,7 +589,7 @@ struct Reader {
                 default: return true;
                 }
             }
-        if ((kind == stLightName && target.type == itemLight) || (kind == stCameraName && target.type == itemCamera)) {
+        if ((kind == stLightName && target.type == lwsLight) || (kind == stCameraName && target.type == lwsCamera)) {
             target.name = rest;
             return true;
         }
@@ -611,14 +611,14 @@ struct Reader {
             if (ordinal > 0) {
                 target.parentLine = line;
                 target.parentByOrdinal = true;
-                target.parentNumber = itemNumber(itemObject, static_cast<std::uint32_t>(ordinal - 1));
+                target.parentNumber = itemNumber(lwsObject, static_cast<std::uint32_t>(ordinal - 1));
             }
             return true;
         }
         if (kind == stUseBonesFrom) {
             // Object-level; after the object's bones it still is the object's.
-            int object = target.type == itemBone ? target.object : current;
-            if (object >= 0 && scene.items[static_cast<std::size_t>(object)].type == itemObject)
+            int object = target.type == lwsBone ? target.object : current;
+            if (object >= 0 && scene.items[static_cast<std::size_t>(object)].type == lwsObject)
                 scene.items[static_cast<std::size_t>(object)].bonesFromLine = line;
             return true;
         }
@@ -766,7 +766,7 @@ struct Reader {
     void resolveBonesFrom() {
         std::vector<int> objects;
         for (std::size_t i = 0; i < scene.items.size(); ++i)
-            if (scene.items[i].type == itemObject)
+            if (scene.items[i].type == lwsObject)
                 objects.push_back(static_cast<int>(i));
         for (int index : objects) {
             LwsItem &target = scene.items[static_cast<std::size_t>(index)];
@@ -787,7 +787,7 @@ struct Reader {
                 std::uint32_t number = 0;
                 bool isNumber = parseItemNumber(word, number);
                 int item = isNumber ? scene.indexOfNumber(number) : -1;
-                if (item >= 0 && scene.items[static_cast<std::size_t>(item)].type == itemObject)
+                if (item >= 0 && scene.items[static_cast<std::size_t>(item)].type == lwsObject)
                     named = item;
                 else if (item >= 0)
                     why = itemNumberText(number) + " is " + typeWord(scene.items[static_cast<std::size_t>(item)].type) +
@@ -806,7 +806,7 @@ struct Reader {
     bool resolve() {
         for (LwsItem &target : scene.items) {
             if (target.parentLine < 0) {
-                target.parent = target.type == itemBone ? target.object : -1;
+                target.parent = target.type == lwsBone ? target.object : -1;
                 continue;
             }
             int parent = scene.indexOfNumber(target.parentNumber);
@@ -840,10 +840,10 @@ struct Reader {
         }
         resolveBonesFrom();
         for (LwsItem &target : scene.items)
-            if (target.type == itemBone && target.keywordLines[lwsBoneActive] < 0)
+            if (target.type == lwsBone && target.keywordLines[lwsBoneActive] < 0)
                 scene.notes.push_back("bone '" + scene.pathOf(static_cast<int>(&target - scene.items.data())) +
                                       "' has no BoneActive line: read as active");
-        if (scene.currentObject >= scene.count(itemObject))
+        if (scene.currentObject >= scene.count(lwsObject))
             scene.currentObject = -1;
         return true;
     }
