@@ -185,8 +185,7 @@ bool loadLwsFile(const std::string &path, LwsScene &scene, std::string &error);
 
 // True when the item's channels give its position (and/or rotation) exactly
 // at the current frame; otherwise why, when given, says which channel does
-// not. A scene's pose is its exact values (rotation in degrees), 0 where a
-// channel is not exact.
+// not.
 bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool rotation, std::string *why);
 
 // The values one item of the scene should have once written: what the

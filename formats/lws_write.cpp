@@ -162,6 +162,11 @@ bool patchLwsScene(const LwsScene &scene, const std::vector<LwsItemValues> &valu
     Patch patch{scene, {}, {}, {}};
     if (result != nullptr)
         *result = {};
+    if (values.size() != scene.items.size()) {
+        error = "nothing written: values for " + std::to_string(values.size()) + " items, and the scene has " +
+                std::to_string(scene.items.size());
+        return false;
+    }
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
         const LwsItem &item = scene.items[i];

@@ -406,6 +406,19 @@ TEST(LwsScene, ALastLineWithoutItsLineEndStillTakesAnAddedLine) {
 // A rest or pivot record needs the pose at the current frame; between keys
 // the file does not give it, and a guess written into the scene would be a
 // silent corruption.
+// The writer takes one item's values per item of the scene: a list of
+// another length writes nothing rather than read past its end.
+TEST(LwsScene, ValuesForAnotherNumberOfItemsWriteNothing) {
+    RigScene rig;
+    loadRig(rig, handWrittenRig());
+    std::vector<LwsItemValues> values = itemValuesOf(rig.host, rig.ids);
+    values.pop_back();
+    std::string out = "untouched", error;
+    EXPECT_FALSE(patchLwsScene(rig.scene, values, out, error));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_NE(error.find("nothing written"), std::string::npos) << error;
+}
+
 TEST(LwsScene, ARecordOnABoneWhosePoseIsBetweenKeysIsRefusedWithItsName) {
     for (const char *command : {"RecordRestPosition", "RecordPivotRotation"}) {
         SCOPED_TRACE(command);
