@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "sim/lwo_objects.h"
-#include "tests/lwo_files.h"
+#include "formats/lwo_chunks.h"
+#include "formats/lwo_objects.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 
 #include <string>
 
+#include "formats/lws_scene.h"
 #include "rig_scene.h"
-#include "sim/lws_scene.h"
+#include "sim/lws_host.h"
 
 namespace {
 

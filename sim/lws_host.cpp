@@ -1,10 +1,10 @@
-// fillHost: the bridge from a read scene into the simulator's host, item by
-// item, with the pose each item has at the scene's current frame.
-#include "sim/lws_scene.h"
+// The bridge from a read scene into the simulator's host, item by item, with
+// the pose each item has at the scene's current frame, and back.
+#include "sim/lws_host.h"
 
 #include <algorithm>
 
-#include "sim/lws_words.h"
+#include "formats/lws_words.h"
 
 using lws::toDegrees;
 
@@ -65,4 +65,28 @@ void fillHost(const LwsScene &scene, SimHost &host, std::vector<ItemId> &ids) {
         host.select({ids[static_cast<std::size_t>(object)]});
     else
         host.select({});
+}
+
+std::vector<LwsItemValues> itemValuesOf(const SimHost &host, const std::vector<ItemId> &ids) {
+    std::vector<LwsItemValues> values(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const SimItem &item = host.item(ids[i]);
+        LwsItemValues &value = values[i];
+        value.active = (item.flags & boneFlagActive) != 0;
+        value.weightMapOnly = (item.flags & boneFlagWeightMapOnly) != 0;
+        value.normalization = (item.flags & boneFlagNormalization) != 0;
+        value.weightMapName = item.weightMapName;
+        value.restPosition = item.restPosition;
+        value.restDirection = item.restRotation;
+        value.pivotRotation = item.pivotRotation;
+        value.rotation = item.rotation;
+        value.restRecorded = item.restRecords > 0;
+        value.pivotRecorded = item.pivotRecords > 0;
+    }
+    return values;
+}
+
+bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
+                   std::string &error, LwsPatchResult *result) {
+    return patchLwsScene(scene, itemValuesOf(host, ids), out, error, result);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "sim/file_names.h"
+#include "formats/file_names.h"
 
 #if MARROWLINK_SIM_FREETYPE
 #include <ft2build.h>

@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/scene_values.h"
 #include "host/host.h"
 
-struct SimVector {
-    double x = 0, y = 0, z = 0;
-    bool operator==(const SimVector &) const = default;
-};
+// The stand-in's positions and angles are the scene file's.
+using SimVector = LwsVector;
 
 struct SimItem {
     // What the query services read comes first, so that a query touches one

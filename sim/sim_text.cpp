@@ -5,39 +5,9 @@
 
 #include "host/host.h"
 
-bool parseHex(std::string_view digits, std::uint64_t &value, std::size_t maxDigits) {
-    if (digits.empty() || digits.size() > maxDigits || maxDigits > 16)
-        return false;
-    std::uint64_t result = 0;
-    for (char c : digits) {
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return false;
-        result = (result << 4) | digit;
-    }
-    value = result;
-    return true;
-}
-
-bool parseItemNumber(std::string_view text, std::uint32_t &value) {
-    std::uint64_t wide = 0;
-    if (!parseHex(text, wide, 8))
-        return false;
-    value = static_cast<std::uint32_t>(wide);
-    return true;
-}
-
-std::string itemNumberText(std::uint32_t number) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(number));
-    return text;
-}
+// The scene's item types are the host's.
+static_assert(int{lwsObject} == itemObject && int{lwsLight} == itemLight && int{lwsCamera} == itemCamera &&
+              int{lwsBone} == itemBone);
 
 std::string hexText(std::uint32_t value) {
     char text[16];
@@ -46,29 +16,3 @@ std::string hexText(std::uint32_t value) {
 }
 
 std::string textOf(const char *text) { return text != nullptr ? text : "(null)"; }
-
-const char *typeWord(int type) {
-    switch (type) {
-    case itemObject: return "object";
-    case itemLight: return "light";
-    case itemCamera: return "camera";
-    default: return "bone";
-    }
-}
-
-const char *typeWordWithArticle(int type) {
-    switch (type) {
-    case itemObject: return "an object";
-    case itemLight: return "a light";
-    case itemCamera: return "a camera";
-    default: return "a bone";
-    }
-}
-
-std::uint32_t boneItemNumber(std::uint32_t boneOrdinal, std::uint32_t objectNumber) {
-    return itemNumberType(itemBone) | ((boneOrdinal & 0xfffu) << 16) | (objectNumber & 0xffffu);
-}
-
-std::uint32_t objectNumberOfBone(std::uint32_t boneNumber) {
-    return itemNumberType(itemObject) | (boneNumber & 0xffffu);
-}

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/lwo_objects.h"
 #include "lwo_files.h"
 #include "scene_files.h"
-#include "sim/lwo_objects.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/lws_scene.h"
-#include "sim/lws_words.h"
+#include "formats/lws_scene.h"
+#include "formats/lws_words.h"
+#include "sim/lws_host.h"
 
 namespace {
 

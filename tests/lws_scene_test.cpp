@@ -14,8 +14,9 @@
 
 #include <unistd.h>
 
+#include "formats/lws_scene.h"
 #include "scene_files.h"
-#include "sim/lws_scene.h"
+#include "sim/lws_host.h"
 #include "test_support.h"
 
 namespace {
@@ -352,8 +353,9 @@ TEST(LwsScene, WrittenChangesTouchOnlyTheirValuesAndAddMissingLinesWhereLightWav
         run(rig.host, rig.arm,
             {"BoneActive", "BoneWeightMapName Arm", "BoneWeightMapOnly", "BoneNormalization", "RecordRestPosition"});
         std::string out, error;
-        int changed = 0, added = 0;
-        ASSERT_TRUE(patchLwsScene(rig.scene, rig.host, rig.ids, out, error, &changed, &added)) << error;
+        LwsPatchResult result;
+        ASSERT_TRUE(patchLwsScene(rig.scene, rig.host, rig.ids, out, error, &result)) << error;
+        const int changed = result.changedLines, added = result.addedLines;
 
         Lines expected = splitLines(text);
         // Root: BoneActive after ShowBone, the map lines after BoneRestLength,
@@ -404,6 +406,19 @@ TEST(LwsScene, ALastLineWithoutItsLineEndStillTakesAnAddedLine) {
 // A rest or pivot record needs the pose at the current frame; between keys
 // the file does not give it, and a guess written into the scene would be a
 // silent corruption.
+// The writer takes one item's values per item of the scene: a list of
+// another length writes nothing rather than read past its end.
+TEST(LwsScene, ValuesForAnotherNumberOfItemsWriteNothing) {
+    RigScene rig;
+    loadRig(rig, handWrittenRig());
+    std::vector<LwsItemValues> values = itemValuesOf(rig.host, rig.ids);
+    values.pop_back();
+    std::string out = "untouched", error;
+    EXPECT_FALSE(patchLwsScene(rig.scene, values, out, error));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_NE(error.find("nothing written"), std::string::npos) << error;
+}
+
 TEST(LwsScene, ARecordOnABoneWhosePoseIsBetweenKeysIsRefusedWithItsName) {
     for (const char *command : {"RecordRestPosition", "RecordPivotRotation"}) {
         SCOPED_TRACE(command);
@@ -491,9 +506,9 @@ TEST(LwsScene, AnOldSceneRefusesAStatementItsVersionLacksAndTakesTheOthers) {
         loadRig(rig, text);
         run(rig.host, rig.ids[1], row.lines);
         std::string out = "untouched", error;
-        bool versionLacks = false;
-        bool written =
-            patchLwsScene(rig.scene, rig.host, rig.ids, out, error, nullptr, nullptr, nullptr, nullptr, &versionLacks);
+        LwsPatchResult result;
+        bool written = patchLwsScene(rig.scene, rig.host, rig.ids, out, error, &result);
+        const bool versionLacks = result.versionLacks;
         EXPECT_EQ(written, *row.refusal == 0) << error;
         EXPECT_EQ(versionLacks, !written);
         if (written) {

@@ -10,7 +10,7 @@
 #include <regex>
 #include <sstream>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 #include "sim/sim_text.h"
 
 namespace {

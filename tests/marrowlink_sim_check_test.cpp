@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/lws_scene.h"
 #include "lwo_files.h"
 #include "marrowlink_sim_support.h"
-#include "sim/lws_scene.h"
 
 namespace {
 
@@ -245,7 +245,7 @@ TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) 
     std::string error;
     ASSERT_TRUE(loadLwsFile(out, written, error)) << error;
     for (const LwsItem &item : written.items)
-        if (item.type == itemBone) {
+        if (item.type == lwsBone) {
             EXPECT_EQ(item.weightMapName, item.name);
         }
     // What was written is what check now finds: the maps no bone names any more.

@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ bool everyBone(const std::string &path, const std::string &command) {
         return false;
     int bones = 0;
     for (const LwsItem &bone : scene.items) {
-        if (bone.type != itemBone)
+        if (bone.type != lwsBone)
             continue;
         ++bones;
         if (command == "weightmap" ? bone.weightMapName != bone.name : bone.active)

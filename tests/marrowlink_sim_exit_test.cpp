@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 namespace {
 

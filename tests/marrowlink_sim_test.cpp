@@ -3,7 +3,7 @@
 // the options form, the bones before and after, the selection, the servers.
 #include "marrowlink_sim_support.h"
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ TEST(MarrowlinkSim, TheOptionsFormIsAnsweredFromTheOptions) {
     std::string error;
     ASSERT_TRUE(loadLwsFile(dir / "only.lws", written, error)) << error;
     for (const LwsItem &bone : written.items) {
-        if (bone.type != itemBone)
+        if (bone.type != lwsBone)
             continue;
         EXPECT_EQ(bone.weightMapName, bone.name);
         EXPECT_TRUE(bone.weightMapOnly);

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 namespace {
 
@@ -37,13 +37,13 @@ TEST(MarrowlinkSim, EveryCommandRunsOnEveryBundledSceneAndWritesWhatReadsBack) {
                 EXPECT_EQ(after.items[i].name, before.items[i].name);
                 EXPECT_EQ(after.items[i].parent, before.items[i].parent);
             }
-            if (before.count(itemBone) == 0) {
+            if (before.count(lwsBone) == 0) {
                 EXPECT_EQ(readFile(output), readFile(input));
                 fs::remove(output);
                 continue;
             }
             for (const LwsItem &bone : after.items) {
-                if (bone.type != itemBone)
+                if (bone.type != lwsBone)
                     continue;
                 std::string name = command;
                 if (name == "weightmap") {
@@ -340,7 +340,7 @@ TEST(MarrowlinkSimWrite, AReadOnlyFileIsReplacedOnlyWithForce) {
         std::string error;
         ASSERT_TRUE(loadLwsFile(target, written, error)) << error;
         for (const LwsItem &item : written.items)
-            EXPECT_FALSE(item.type == itemBone && item.active) << item.name;
+            EXPECT_FALSE(item.type == lwsBone && item.active) << item.name;
         EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly);
         EXPECT_EQ(dir.files(), 2u);
     }
@@ -403,7 +403,7 @@ TEST(MarrowlinkSimWrite, AWriteThroughALinkChangesTheFileItNamesAndKeepsTheLinkA
         std::string error;
         ASSERT_TRUE(loadLwsFile(dir / row.file, written, error)) << error;
         for (const LwsItem &bone : written.items)
-            if (bone.type == itemBone) {
+            if (bone.type == lwsBone) {
                 EXPECT_EQ(bone.weightMapName, bone.name);
                 EXPECT_EQ(bone.active, std::string(row.args[0]) != "deactivate");
             }

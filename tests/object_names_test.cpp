@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/lws_scene.h"
-#include "sim/object_names.h"
+#include "formats/lws_scene.h"
+#include "formats/object_names.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/lws_scene.h"
+#include "formats/object_paths.h"
 #include "scene_files.h"
-#include "sim/lws_scene.h"
-#include "sim/object_paths.h"
 
 namespace {
 

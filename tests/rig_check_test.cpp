@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/lws_scene.h"
+#include "formats/rig_check.h"
 #include "lwo_files.h"
 #include "scene_files.h"
-#include "sim/lws_scene.h"
-#include "sim/rig_check.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST(RigCheck, TheGuardListsTheBonesARunPointedAtAMissingMapAndThoseItCouldNotJu
     std::vector<std::string> after(scene.items.size());
     std::vector<bool> afterOnly(scene.items.size(), false);
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
-        after[i] = scene.items[i].type == itemBone ? scene.items[i].name : "";
+        after[i] = scene.items[i].type == lwsBone ? scene.items[i].name : "";
         afterOnly[i] = scene.items[i].weightMapOnly;
     }
     RigMapGuard guard = guardWeightMaps(check, scene, after, afterOnly);

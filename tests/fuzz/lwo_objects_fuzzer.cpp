@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim/lwo_objects.h"
+#include "formats/lwo_objects.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
+#include "sim/lws_host.h"
 
 namespace {
 

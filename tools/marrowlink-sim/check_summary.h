@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/rig_check.h"
+#include "formats/rig_check.h"
 
 // "1 bone deforms nothing", "2 bones name maps its mesh does not have", ...; empty when none.
 std::vector<std::string> rigProblemCounts(const RigCheck &check);

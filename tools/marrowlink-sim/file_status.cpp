@@ -8,7 +8,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "sim/file_names.h"
+#include "formats/file_names.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

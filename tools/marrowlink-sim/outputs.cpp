@@ -182,12 +182,15 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
     for (const Output &output : outputsOf(options)) {
         Made entry{output, {}, false, nullptr, shownName(output.path), output.path};
         if (output.option == std::string("--write") || output.option == std::string("--in-place")) {
-            bool versionLacks = false;
-            if (!patchLwsScene(world.scene, world.host, world.ids, entry.bytes, error, &report.changedLines,
-                               &report.addedLines, &report.refusedValues, nullptr, &versionLacks)) {
+            LwsPatchResult result;
+            if (patchLwsScene(world.scene, world.host, world.ids, entry.bytes, error, &result)) {
+                report.changedLines = result.changedLines;
+                report.addedLines = result.addedLines;
+            } else {
+                report.refusedValues = std::move(result.refused);
                 fail(shownName(output.path) + ": " + error +
                      (report.refusedValues.size() > refusalsNamed ? " (--json lists every one)" : ""));
-                if (versionLacks)
+                if (result.versionLacks)
                     failure.status = exitRefused;  // the scene's version cannot hold the result
                 return false;
             }

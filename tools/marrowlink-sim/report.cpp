@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "sim/file_names.h"
+#include "formats/file_names.h"
 #include "simulated_user.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/rig_check.h"
 #include "module_loader.h"
 #include "options.h"
-#include "sim/rig_check.h"
 #include "sim/sim_host.h"
 #include "world.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "check_summary.h"
+#include "formats/object_names.h"
 #include "json_output.h"
-#include "sim/object_names.h"
 #include "sim/sim_text.h"
 #include "sim_tool.h"
 #include "spelling.h"

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/lws_scene.h"
-#include "sim/rig_check.h"
+#include "formats/lws_scene.h"
+#include "formats/rig_check.h"
 
 void printRigCheck(std::FILE *out, const LwsScene &scene, const RigCheck &check);
 nlohmann::ordered_json rigCheckJson(const LwsScene &scene, const RigCheck &check);

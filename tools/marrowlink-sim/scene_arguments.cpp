@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "file_status.h"
-#include "sim/file_names.h"
+#include "formats/file_names.h"
 
 namespace {
 

@@ -119,10 +119,12 @@ std::string headerTime(std::int64_t seconds, std::int64_t nanoseconds) {
 
 bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error, bool &versionLacks) {
     std::string written;
-    LwsEdits edits;
-    if (!patchLwsScene(world.scene, world.host, world.ids, written, error, nullptr, nullptr, nullptr, &edits,
-                       &versionLacks))
+    LwsPatchResult result;
+    bool wrote = patchLwsScene(world.scene, world.host, world.ids, written, error, &result);
+    versionLacks = result.versionLacks;
+    if (!wrote)
         return false;
+    const LwsEdits &edits = result.edits;
     diff.clear();
     if (edits.replaced.empty() && edits.inserted.empty())
         return true;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "file_status.h"
-#include "sim/object_names.h"
+#include "formats/object_names.h"
 #include "sim/sample_rig.h"
 #include "sim/sim_text.h"
 

@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "formats/lws_scene.h"
 #include "options.h"
-#include "sim/lws_scene.h"
+#include "sim/lws_host.h"
 #include "sim/sim_host.h"
 #include "sim/sim_panels.h"
 #include "spelling.h"

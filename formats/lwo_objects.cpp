@@ -2,7 +2,7 @@
 // vertex maps of each layer. Every size is checked against what is left of its
 // container before it is used, and every step moves forward, so a bad file
 // ends in a message rather than a read past the end or a loop.
-#include "sim/lwo_objects.h"
+#include "formats/lwo_objects.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <new>
 #include <system_error>
 
-#include "sim/file_names.h"
+#include "formats/file_names.h"
 
 namespace {
 

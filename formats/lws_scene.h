@@ -1,4 +1,4 @@
-// LwsScene: a LightWave scene file (.lws) as the simulator reads and writes it.
+// LwsScene: a LightWave scene file (.lws) as the tools read and write it.
 // Keeps every line of the file as it was, line end included, and notes where
 // each item's statements stand, so that writing a changed scene touches only
 // the values that changed and copies every other byte.
@@ -25,7 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sim/sim_host.h"
+#include "formats/scene_values.h"
 
 // One line of the file: views into the scene's text, valid while the scene is.
 struct LwsLine {
@@ -97,7 +97,7 @@ enum LwsBoneKeyword : int {
 };
 
 struct LwsItem {
-    int type = itemObject;        // itemObject, itemLight, itemCamera, itemBone
+    int type = lwsObject;         // lwsObject, lwsLight, lwsCamera, lwsBone
     std::uint32_t number = 0;     // the scene's item number: 1xxxxxxx object ... 4xxxxxxx bone
     bool numberFromFile = false;  // written on the declaration line (versions >= 4)
     std::string name;
@@ -123,13 +123,13 @@ struct LwsItem {
     std::string weightMapName;
     bool weightMapOnly = false;  // a missing line reads as off
     bool normalization = false;  // a missing line reads as off
-    SimVector restPosition;      // metres
-    SimVector restDirection;     // heading, pitch, bank in degrees
+    LwsVector restPosition;      // metres
+    LwsVector restDirection;     // heading, pitch, bank in degrees
 
     // Any item.
     int pivotPositionLine = -1;
     int pivotRotationLine = -1;
-    SimVector pivotRotation;  // degrees
+    LwsVector pivotRotation;  // degrees
     int motionLine = -1;      // the ObjectMotion / BoneMotion / ... line
     int motionEndLine = -1;   // last line of the motion: its last channel block, or the old layout's behaviour line
     // A PivotRotation the item lacks goes after this line: the motion's end,
@@ -183,37 +183,56 @@ struct LwsScene {
 bool readLwsScene(std::string text, LwsScene &scene, std::string &error);
 bool loadLwsFile(const std::string &path, LwsScene &scene, std::string &error);
 
-// Builds the scene's items into an empty host, in file order (objects, lights
-// and cameras first, then the bones, then the parents), and selects the
-// scene's current object. ids[i] is the host's ID of scene.items[i].
-void fillHost(const LwsScene &scene, SimHost &host, std::vector<ItemId> &ids);
-
 // True when the item's channels give its position (and/or rotation) exactly
 // at the current frame; otherwise why, when given, says which channel does
-// not. fillHost copies exact values into the host (rotation in degrees) and
-// leaves 0 where a channel is not exact.
+// not.
 bool poseIsExact(const LwsScene &scene, const LwsItem &item, bool position, bool rotation, std::string *why);
 
-// The scene's text with the host's state of every item written into it: bone
-// active, weight-map name, weight-map-only, normalization, rest position and
-// direction, pivot rotation and the rotation channels a pivot record zeroed.
-// Lines nothing changed are copied byte for byte; missing bone lines are added
-// where LightWave writes them, with the file's line end. False, with a message
-// naming the bone, when a changed value cannot be written exactly: the
-// message names the first few and counts the rest, and refused, when given,
-// gets every one. changedLines and addedLines, when given, count the lines
-// rewritten and added; edits, when given, holds them (a diff of the scene is
-// made from it). A change that needs a statement the scene's version does
-// not have (a weight-map setting or a pivot rotation in an LWSC 1 or 2
-// scene) is refused as a whole, and versionLacks, when given, says so.
+// The values one item of the scene should have once written: what the
+// commands left it with. A value equal to the one read leaves its line alone;
+// a record writes the item's rest or pivot even when nothing changed, so that
+// a pose the file cannot give exactly is refused rather than guessed.
+struct LwsItemValues {
+    bool active = true;
+    bool weightMapOnly = false;
+    bool normalization = false;
+    std::string weightMapName;
+    LwsVector restPosition;   // metres
+    LwsVector restDirection;  // heading, pitch, bank in degrees
+    LwsVector pivotRotation;  // degrees
+    LwsVector rotation;       // at the current frame, degrees: written into the rotation channels' keys
+    bool restRecorded = false;
+    bool pivotRecorded = false;
+};
+
+// The lines a write changes: a diff of the scene is made from them.
 struct LwsEdits {
     std::map<int, std::string> replaced;               // line -> its new text, where it differs
     std::map<int, std::vector<std::string>> inserted;  // line -> the lines added after it
 };
-bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
-                   std::string &error, int *changedLines = nullptr, int *addedLines = nullptr,
-                   std::vector<std::string> *refused = nullptr, LwsEdits *edits = nullptr,
-                   bool *versionLacks = nullptr);
+
+// What a write did, or why it wrote nothing.
+struct LwsPatchResult {
+    int changedLines = 0;              // lines rewritten
+    int addedLines = 0;                // lines added
+    std::vector<std::string> refused;  // every value that cannot be written exactly
+    LwsEdits edits;                    // the lines changed and added
+    bool versionLacks = false;         // the change needs a statement the scene's version has not
+};
+
+// The scene's text with values[i] written into scene.items[i], for every
+// item: bone active, weight-map name, weight-map-only, normalization, rest
+// position and direction, pivot rotation and the rotation channels a pivot
+// record zeroed. Lines nothing changed are copied byte for byte; missing bone
+// lines are added where LightWave writes them, with the file's line end.
+// False, with a message naming the bone, when a changed value cannot be
+// written exactly: the message names the first few and counts the rest, and
+// result->refused gets every one. A change that needs a statement the
+// scene's version does not have (a weight-map setting or a pivot rotation in
+// an LWSC 1 or 2 scene) is refused as a whole, and result->versionLacks says
+// so. result, when given, gets the counts and the edits.
+bool patchLwsScene(const LwsScene &scene, const std::vector<LwsItemValues> &values, std::string &out,
+                   std::string &error, LwsPatchResult *result = nullptr);
 
 // How many values a refusal's message names before it counts the rest.
 constexpr std::size_t refusalsNamed = 3;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 struct LwsObjectReference {
     int sceneLayer = 1;         // the n of `LoadObjectLayer n`; LoadObject loads layer 1

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/lwo_objects.h"
-#include "sim/lws_scene.h"
-#include "sim/object_paths.h"
+#include "formats/lwo_objects.h"
+#include "formats/lws_scene.h"
+#include "formats/object_paths.h"
 
 // What a weight-map name finds in the meshes a bone deforms.
 enum RigMapState : int {

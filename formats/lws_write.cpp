@@ -1,13 +1,13 @@
-// patchLwsScene: the simulator's bone state written back into a scene file's
-// own lines, touching only the values that changed.
-#include "sim/lws_scene.h"
+// patchLwsScene: the values the commands left each item with written back
+// into a scene file's own lines, touching only the values that changed.
+#include "formats/lws_scene.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "sim/lws_words.h"
-#include "sim/sim_text.h"
+#include "formats/item_numbers.h"
+#include "formats/lws_words.h"
 
 using namespace lws;
 
@@ -64,6 +64,17 @@ struct Patch {
             anchor = std::max(anchor, bone.keywordLines[k]);
         insertLine(anchor, text);
     }
+    // A bone's 0-or-1 setting: set where its line is, else its line added.
+    // Written when the value changed, or when addAnyway and the line is missing.
+    void setFlag(const LwsItem &bone, int keyword, std::string_view name, bool was, bool now, bool addAnyway) {
+        int line = bone.keywordLines[keyword];
+        if (now == was && !(addAnyway && line < 0))
+            return;
+        if (line >= 0)
+            setField({line, 1}, now ? "1" : "0");
+        else
+            insertBoneLine(bone, keyword, std::string(name) + (now ? " 1" : " 0"));
+    }
     std::string numberText(double value, bool angle) const {
         return angle && !scene.channelAnglesInDegrees() ? formatFloat(value) : formatNumber(value);
     }
@@ -75,13 +86,13 @@ struct Patch {
         double scale = std::max(std::fabs(written), std::fabs(now));
         return written == now || std::fabs(written - now) <= 2e-6 * scale;
     }
-    void setVector(int line, const SimVector &was, const SimVector &now, bool angle) {
+    void setVector(int line, const LwsVector &was, const LwsVector &now, bool angle) {
         const double before[3] = {was.x, was.y, was.z}, after[3] = {now.x, now.y, now.z};
         for (int k = 0; k < 3; ++k)
             if (!sameAsWritten(before[k], after[k]))
                 setField({line, k + 1}, numberText(after[k], angle));
     }
-    std::string vectorText(const SimVector &value, bool angle) const {
+    std::string vectorText(const LwsVector &value, bool angle) const {
         return numberText(value.x, angle) + " " + numberText(value.y, angle) + " " + numberText(value.z, angle);
     }
 
@@ -146,22 +157,26 @@ bool holdsLineEnd(const std::string &text) { return text.find_first_of("\r\n") !
 
 }  // namespace
 
-bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
-                   std::string &error, int *changedLines, int *addedLines, std::vector<std::string> *refusedAll,
-                   LwsEdits *edits, bool *versionLacks) {
+bool patchLwsScene(const LwsScene &scene, const std::vector<LwsItemValues> &values, std::string &out,
+                   std::string &error, LwsPatchResult *result) {
     Patch patch{scene, {}, {}, {}};
-    if (versionLacks != nullptr)
-        *versionLacks = false;
+    if (result != nullptr)
+        *result = {};
+    if (values.size() != scene.items.size()) {
+        error = "nothing written: values for " + std::to_string(values.size()) + " items, and the scene has " +
+                std::to_string(scene.items.size());
+        return false;
+    }
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
         const LwsItem &item = scene.items[i];
-        const SimItem &now = host.item(ids[i]);
+        const LwsItemValues &now = values[i];
         std::string path = scene.pathOf(static_cast<int>(i));
         std::string why;
 
         // Pivot rotation, for any item: the record adds the rotation to the
         // pivot and zeroes the rotation at the current frame.
-        SimVector rotationRead;
+        LwsVector rotationRead;
         {
             double r[3] = {0, 0, 0};
             for (int c = 0; c < 3; ++c) {
@@ -171,7 +186,7 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
             rotationRead = {r[0], r[1], r[2]};
         }
         bool pivotChanged = now.pivotRotation != item.pivotRotation || now.rotation != rotationRead;
-        if (now.pivotRecords > 0 || pivotChanged) {
+        if (now.pivotRecorded || pivotChanged) {
             if (!poseIsExact(scene, item, false, true, &why)) {
                 refused.push_back("the pivot rotation of " + std::string(typeWord(item.type)) + " '" + path +
                                   "' cannot be written: " + why);
@@ -188,19 +203,11 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
                         patch.setField(scene.poseValue(item, c + 3).field, formatNumber(fromDegrees(scene, after[c])));
             }
         }
-        if (item.type != itemBone)
+        if (item.type != lwsBone)
             continue;
 
-        bool active = (now.flags & boneFlagActive) != 0;
-        if (active != item.active) {
-            if (item.keywordLines[lwsBoneActive] >= 0)
-                patch.setField({item.keywordLines[lwsBoneActive], 1}, active ? "1" : "0");
-            else
-                patch.insertBoneLine(item, lwsBoneActive, std::string("BoneActive ") + (active ? "1" : "0"));
-        }
+        patch.setFlag(item, lwsBoneActive, "BoneActive", item.active, now.active, false);
 
-        bool only = (now.flags & boneFlagWeightMapOnly) != 0;
-        bool normalization = (now.flags & boneFlagNormalization) != 0;
         bool nameAdded = false;
         if (now.weightMapName != item.weightMapName) {
             if (holdsLineEnd(now.weightMapName)) {
@@ -216,23 +223,13 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
         }
         // LightWave writes the two settings with a map name; a name we add
         // brings them along.
-        if (only != item.weightMapOnly || (nameAdded && item.keywordLines[lwsBoneWeightMapOnly] < 0)) {
-            if (item.keywordLines[lwsBoneWeightMapOnly] >= 0)
-                patch.setField({item.keywordLines[lwsBoneWeightMapOnly], 1}, only ? "1" : "0");
-            else
-                patch.insertBoneLine(item, lwsBoneWeightMapOnly,
-                                     std::string("BoneWeightMapOnly ") + (only ? "1" : "0"));
-        }
-        if (normalization != item.normalization || (nameAdded && item.keywordLines[lwsBoneNormalization] < 0)) {
-            if (item.keywordLines[lwsBoneNormalization] >= 0)
-                patch.setField({item.keywordLines[lwsBoneNormalization], 1}, normalization ? "1" : "0");
-            else
-                patch.insertBoneLine(item, lwsBoneNormalization,
-                                     std::string("BoneNormalization ") + (normalization ? "1" : "0"));
-        }
+        patch.setFlag(item, lwsBoneWeightMapOnly, "BoneWeightMapOnly", item.weightMapOnly, now.weightMapOnly,
+                      nameAdded);
+        patch.setFlag(item, lwsBoneNormalization, "BoneNormalization", item.normalization, now.normalization,
+                      nameAdded);
 
-        bool restChanged = now.restPosition != item.restPosition || now.restRotation != item.restDirection;
-        if (now.restRecords > 0 || restChanged) {
+        bool restChanged = now.restPosition != item.restPosition || now.restDirection != item.restDirection;
+        if (now.restRecorded || restChanged) {
             if (!poseIsExact(scene, item, true, true, &why)) {
                 refused.push_back("the rest position of bone '" + path + "' cannot be written: " + why);
                 continue;
@@ -243,10 +240,10 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
                 patch.insertBoneLine(item, lwsBoneRestPosition,
                                      "BoneRestPosition " + patch.vectorText(now.restPosition, false));
             if (item.keywordLines[lwsBoneRestDirection] >= 0)
-                patch.setVector(item.keywordLines[lwsBoneRestDirection], item.restDirection, now.restRotation, true);
-            else if (now.restRotation != item.restDirection)
+                patch.setVector(item.keywordLines[lwsBoneRestDirection], item.restDirection, now.restDirection, true);
+            else if (now.restDirection != item.restDirection)
                 patch.insertBoneLine(item, lwsBoneRestDirection,
-                                     "BoneRestDirection " + patch.vectorText(now.restRotation, true));
+                                     "BoneRestDirection " + patch.vectorText(now.restDirection, true));
         }
     }
     if (!patch.lacking.empty()) {
@@ -265,8 +262,8 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
                 " statement, and this change needs one on " + std::to_string(items) +
                 (items == 1 ? " item" : " items") +
                 "; resave the scene from LightWave 6 or later (LWSC 3 or newer) and run the command on that";
-        if (versionLacks != nullptr)
-            *versionLacks = true;
+        if (result != nullptr)
+            result->versionLacks = true;
         return false;
     }
     if (!refused.empty()) {
@@ -276,27 +273,20 @@ bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector
             error += (k > 0 ? "; " : "") + refused[k];
         if (refused.size() > refusalsNamed)
             error += "; and " + std::to_string(refused.size() - refusalsNamed) + " more that cannot be written";
-        if (refusedAll != nullptr)
-            *refusedAll = std::move(refused);
+        if (result != nullptr)
+            result->refused = std::move(refused);
         return false;
     }
     out = patch.assemble();
-    if (changedLines != nullptr) {
-        *changedLines = 0;
-        for (const auto &[line, text] : patch.replaced)
-            *changedLines += text != scene.lines[static_cast<std::size_t>(line)].text ? 1 : 0;
-    }
-    if (addedLines != nullptr) {
-        *addedLines = 0;
+    if (result != nullptr) {
+        for (auto &[line, text] : patch.replaced)
+            if (text != scene.lines[static_cast<std::size_t>(line)].text) {
+                ++result->changedLines;
+                result->edits.replaced.emplace(line, std::move(text));
+            }
         for (const auto &[line, added] : patch.inserted)
-            *addedLines += static_cast<int>(added.size());
-    }
-    if (edits != nullptr) {
-        edits->replaced.clear();
-        for (const auto &[line, text] : patch.replaced)
-            if (text != scene.lines[static_cast<std::size_t>(line)].text)
-                edits->replaced.emplace(line, text);
-        edits->inserted = patch.inserted;
+            result->addedLines += static_cast<int>(added.size());
+        result->edits.inserted = std::move(patch.inserted);
     }
     return true;
 }

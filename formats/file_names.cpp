@@ -1,6 +1,6 @@
 // UTF-8 file names: C++20's char8_t paths convert them the same way on every
 // system; only the opening of a FILE needs the wide API on Windows.
-#include "sim/file_names.h"
+#include "formats/file_names.h"
 
 #include <string_view>
 

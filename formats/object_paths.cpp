@@ -1,13 +1,13 @@
 // Object file references of a scene and the search for the files they name.
-#include "sim/object_paths.h"
+#include "formats/object_paths.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
-#include "sim/file_names.h"
-#include "sim/lws_words.h"
+#include "formats/file_names.h"
+#include "formats/lws_words.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string joined(const std::vector<std::string> &parts, std::size_t from) {
 }  // namespace
 
 bool objectReferenceOf(const LwsScene &scene, const LwsItem &item, LwsObjectReference &reference) {
-    if (item.type != itemObject || item.declarationLine < 0)
+    if (item.type != lwsObject || item.declarationLine < 0)
         return false;
     std::string_view text = scene.lines[static_cast<std::size_t>(item.declarationLine)].text;
     std::vector<lws::Word> words = lws::wordsOf(text);

@@ -1,15 +1,15 @@
 // Layer-qualified object names, given once a scene is read.
-#include "sim/object_names.h"
+#include "formats/object_names.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "sim/object_paths.h"
+#include "formats/object_paths.h"
 
 std::vector<std::string> qualifyLayerNames(LwsScene &scene) {
     std::unordered_map<std::string, std::vector<std::size_t>> objectsNamed;
     for (std::size_t i = 0; i < scene.items.size(); ++i)
-        if (scene.items[i].type == itemObject)
+        if (scene.items[i].type == lwsObject)
             objectsNamed[scene.items[i].name].push_back(i);
     std::vector<std::string> plain;
     for (const auto &[name, objects] : objectsNamed) {

@@ -1,10 +1,10 @@
 // LwsScene: the scene model's own questions: items by number and path, and
 // the pose a channel gives at the scene's current frame.
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 #include <cmath>
 
-#include "sim/lws_words.h"
+#include "formats/lws_words.h"
 
 int LwsScene::count(int type) const {
     int n = 0;
@@ -20,7 +20,7 @@ int LwsScene::indexOfNumber(std::uint32_t number) const {
 
 std::string LwsScene::pathOf(int index) const {
     const LwsItem &item = items[static_cast<std::size_t>(index)];
-    if (item.type == itemBone && item.object >= 0)
+    if (item.type == lwsBone && item.object >= 0)
         return items[static_cast<std::size_t>(item.object)].name + "/" + item.name;
     return item.name;
 }

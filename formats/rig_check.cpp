@@ -1,7 +1,7 @@
 // RigCheck: reading each object's mesh once and judging the bones' weight-map
 // names against the loaded layers of the meshes they deform, for the check and
 // for the weight-map guard.
-#include "sim/rig_check.h"
+#include "formats/rig_check.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -84,7 +84,7 @@ const RigObject *RigCheck::objectOf(const LwsScene &scene, int item) const {
     if (item < 0 || static_cast<std::size_t>(item) >= scene.items.size())
         return nullptr;
     const LwsItem &scened = scene.items[static_cast<std::size_t>(item)];
-    int objectItem = scened.type == itemBone ? scened.object : item;
+    int objectItem = scened.type == lwsBone ? scened.object : item;
     for (const RigObject &object : objects)
         if (object.item == objectItem)
             return &object;
@@ -98,7 +98,7 @@ RigCheck checkRig(const LwsScene &scene, const std::string &scenePath, const std
     std::unordered_map<int, std::size_t> objectOfItem;
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
         const LwsItem &item = scene.items[i];
-        if (item.type != itemObject)
+        if (item.type != lwsObject)
             continue;
         RigObject object;
         object.item = static_cast<int>(i);
@@ -133,7 +133,7 @@ RigCheck checkRig(const LwsScene &scene, const std::string &scenePath, const std
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
         const LwsItem &item = scene.items[i];
         auto owner = objectOfItem.find(item.object);
-        if (item.type != itemBone || owner == objectOfItem.end())
+        if (item.type != lwsBone || owner == objectOfItem.end())
             continue;
         RigObject &object = check.objects[owner->second];
         RigBone bone;
@@ -159,7 +159,7 @@ RigMapGuard guardWeightMaps(const RigCheck &check, const LwsScene &scene, const 
     RigMapGuard guard;
     for (std::size_t i = 0; i < scene.items.size() && i < after.size(); ++i) {
         const LwsItem &item = scene.items[i];
-        if (item.type != itemBone || item.weightMapName == after[i])
+        if (item.type != lwsBone || item.weightMapName == after[i])
             continue;
         const RigObject *object = check.objectOf(scene, static_cast<int>(i));
         if (object == nullptr)

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 namespace lws {
 

@@ -1,22 +1,22 @@
 // LwsScene: reading a LightWave scene file, statement by statement, into the
-// scene model (items, bone settings, motion keys), keeping every line.
-#include "sim/lws_scene.h"
+// scene model (items, bone settings, motion keys), keeping every line. The
+// keywords it knows are one table (lws_keywords.cpp); the lines are split in
+// lws_lines.cpp and the references resolved in lws_resolve.cpp.
+#include "formats/lws_scene.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
-#include "sim/file_names.h"
-#include "sim/lws_words.h"
-#include "sim/sim_text.h"
+#include "formats/file_names.h"
+#include "formats/item_numbers.h"
+#include "formats/lws_reader.h"
+#include "formats/lws_words.h"
 
 using namespace lws;
 
@@ -33,177 +33,6 @@ std::string objectNameFromPath(std::string_view path) {
     if (dot != std::string_view::npos && dot > 0)
         base = base.substr(0, dot);
     return std::string(base.empty() ? path : base);
-}
-
-// The keywords the reader acts on; any other keyword's line is read past.
-enum Statement : int {
-    stOther,
-    stAddBone,
-    stAddCamera,
-    stAddLight,
-    stAddNullObject,
-    stBoneMotion,
-    stCameraMotion,
-    stCameraName,
-    stChannel,
-    stCurrentFrame,
-    stCurrentObject,
-    stFirstFrame,
-    stFramesPerSecond,
-    stLightMotion,
-    stLightName,
-    stLoadObject,
-    stLoadObjectLayer,
-    stObjectMotion,
-    stParentItem,
-    stParentObject,
-    stPivotPosition,
-    stPivotRotation,
-    stShowCamera,
-    stUseBonesFrom,
-    stBoneName,
-    stShowBone,
-    stItemLock,
-    stSchematicPosition,
-    stBoneActive,
-    stBoneRestPosition,
-    stBoneRestDirection,
-    stBoneRestLength,
-    stBoneWeightMapName,
-    stBoneWeightMapOnly,
-    stBoneNormalization,
-    stNumChannels,
-    stEndBehavior,      // the end of the old motion layout, version 1
-    stPrePostBehavior,  // the same in version 2
-    stBeforePivot,      // an item statement LightWave writes between the motion and PivotRotation
-};
-constexpr std::pair<std::string_view, Statement> statementNames[] = {
-    {"AddBone", stAddBone},
-    {"AddCamera", stAddCamera},
-    {"AddLight", stAddLight},
-    {"AddNullObject", stAddNullObject},
-    {"BoneMotion", stBoneMotion},
-    {"CameraMotion", stCameraMotion},
-    {"CameraName", stCameraName},
-    {"Channel", stChannel},
-    {"CurrentFrame", stCurrentFrame},
-    {"CurrentObject", stCurrentObject},
-    {"FirstFrame", stFirstFrame},
-    {"FramesPerSecond", stFramesPerSecond},
-    {"LightMotion", stLightMotion},
-    {"LightName", stLightName},
-    {"LoadObject", stLoadObject},
-    {"LoadObjectLayer", stLoadObjectLayer},
-    {"ObjectMotion", stObjectMotion},
-    {"ParentItem", stParentItem},
-    {"ParentObject", stParentObject},
-    {"PivotPosition", stPivotPosition},
-    {"PivotRotation", stPivotRotation},
-    {"ShowCamera", stShowCamera},
-    {"UseBonesFrom", stUseBonesFrom},
-    {"BoneName", stBoneName},
-    {"ShowBone", stShowBone},
-    {"ItemLock", stItemLock},
-    {"SchematicPosition", stSchematicPosition},
-    {"BoneActive", stBoneActive},
-    {"BoneRestPosition", stBoneRestPosition},
-    {"BoneRestDirection", stBoneRestDirection},
-    {"BoneRestLength", stBoneRestLength},
-    {"BoneWeightMapName", stBoneWeightMapName},
-    {"BoneWeightMapOnly", stBoneWeightMapOnly},
-    {"BoneNormalization", stBoneNormalization},
-    {"NumChannels", stNumChannels},
-    {"EndBehavior", stEndBehavior},
-    {"Pre/PostBehavior", stPrePostBehavior},
-    // The order real files show after an item's motion: locks, controllers
-    // and limits, then (version 8) the IK blend and path-align settings, then
-    // PivotPosition and PivotRotation, then ParentItem and the rest.
-    {"LockedChannels", stBeforePivot},
-    {"HController", stBeforePivot},
-    {"PController", stBeforePivot},
-    {"BController", stBeforePivot},
-    {"HLimits", stBeforePivot},
-    {"PLimits", stBeforePivot},
-    {"BLimits", stBeforePivot},
-    {"IKInitCustomFrame", stBeforePivot},
-    {"GoalStrength", stBeforePivot},
-    {"IKFKBlending", stBeforePivot},
-    {"IKSoftMin", stBeforePivot},
-    {"IKSoftMax", stBeforePivot},
-    {"CtrlPosItemBlend", stBeforePivot},
-    {"CtrlRotItemBlend", stBeforePivot},
-    {"CtrlScaleItemBlend", stBeforePivot},
-    {"PathAlignLookAhead", stBeforePivot},
-    {"PathAlignMaxLookSteps", stBeforePivot},
-    {"PathAlignReliableDist", stBeforePivot},
-};
-
-// The names by length, and where the names of each length start: a keyword
-// is compared with the few names of its own length.
-constexpr std::size_t longestStatement = 21;
-constexpr auto statementsByLength = [] {
-    std::array<std::pair<std::string_view, Statement>, std::size(statementNames)> sorted{};
-    std::copy(std::begin(statementNames), std::end(statementNames), sorted.begin());
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto &a, const auto &b) { return a.first.size() < b.first.size(); });
-    return sorted;
-}();
-constexpr auto statementsOfLength = [] {
-    std::array<std::size_t, longestStatement + 2> first{};
-    for (std::size_t length = 0; length < first.size(); ++length)
-        first[length] =
-            static_cast<std::size_t>(std::find_if(statementsByLength.begin(), statementsByLength.end(),
-                                                  [&](const auto &entry) { return entry.first.size() >= length; }) -
-                                     statementsByLength.begin());
-    return first;
-}();
-static_assert(statementsByLength.back().first.size() == longestStatement);
-
-Statement statementOf(std::string_view keyword) {
-    if (keyword.size() > longestStatement)
-        return stOther;
-    for (std::size_t i = statementsOfLength[keyword.size()]; i < statementsOfLength[keyword.size() + 1]; ++i) {
-        const auto &[name, kind] = statementsByLength[i];
-        if (name[0] == keyword[0] && name == keyword)
-            return kind;
-    }
-    return stOther;
-}
-
-struct BoneKeywordName {
-    Statement kind;
-    LwsBoneKeyword index;
-};
-constexpr BoneKeywordName boneKeywords[] = {
-    {stBoneName, lwsBoneName},
-    {stShowBone, lwsShowBone},
-    {stItemLock, lwsItemLock},
-    {stSchematicPosition, lwsSchematicPosition},
-    {stBoneActive, lwsBoneActive},
-    {stBoneRestPosition, lwsBoneRestPosition},
-    {stBoneRestDirection, lwsBoneRestDirection},
-    {stBoneRestLength, lwsBoneRestLength},
-    {stBoneWeightMapName, lwsBoneWeightMapName},
-    {stBoneWeightMapOnly, lwsBoneWeightMapOnly},
-    {stBoneNormalization, lwsBoneNormalization},
-};
-
-// A statement starts with a keyword: a capital letter, then letters, digits,
-// '_' or '/' (Pre/PostBehavior), up to a blank or the line's end. Comments
-// ("// ...") count as statements too; anything else is no statement.
-bool isStatement(std::string_view trimmed) {
-    if (trimmed.compare(0, 2, "//") == 0)
-        return true;
-    if (trimmed.empty() || trimmed[0] < 'A' || trimmed[0] > 'Z')
-        return false;
-    for (char c : trimmed) {
-        if (isBlank(c))
-            return true;
-        bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '/';
-        if (!word)
-            return false;
-    }
-    return true;
 }
 
 // ---- the reader ----
@@ -251,7 +80,7 @@ struct Reader {
         item.pivotRotationAfter = line;
         item.numberFromFile = numbered;
         int index = static_cast<int>(scene.items.size());
-        if (type == itemBone) {
+        if (type == lwsBone) {
             item.keywordLines[lwsAddBone] = line;
             if (numbered) {
                 // The low 16 bits of a bone's number name its object.
@@ -293,7 +122,7 @@ struct Reader {
         motionItem = -1;
         pendingChannel = -1;
         beforePivot = true;
-        if (type == itemObject)
+        if (type == lwsObject)
             lastObject = index;
         return true;
     }
@@ -324,7 +153,7 @@ struct Reader {
         return true;
     }
 
-    bool readVector(int line, std::string_view keyword, SimVector &value) {
+    bool readVector(int line, std::string_view keyword, LwsVector &value) {
         std::string_view text = textOf(line);
         wordsAfterKeyword(text);
         double v[3];
@@ -368,12 +197,17 @@ struct Reader {
     bool readOldMotion(int &line, LwsItem &target) {
         int last = static_cast<int>(scene.lines.size()) - 1;
         int start = line;
-        auto nextNumbers = [&](std::vector<double> &numbers, LwsField &first) -> int {
-            // 1: read; 0: a statement came first; -1: end of file
-            if (line >= last)
-                return -1;
+        // The next line when it is numbers only, least to most of them (a
+        // count: one); false where the data stops: a statement comes first,
+        // a line is laid out otherwise, or the file ends (ended).
+        bool ended = false;
+        auto next = [&](std::vector<double> &numbers, std::size_t least, std::size_t most) {
+            if (line >= last) {
+                ended = true;
+                return false;
+            }
             if (!isNumericLine(trimmedStart(textOf(line + 1))))
-                return 0;
+                return false;
             ++line;
             numbers.clear();
             std::string_view text = textOf(line);
@@ -381,20 +215,18 @@ struct Reader {
             for (const Word &word : innerWords) {
                 double value;
                 if (!parseDouble(wordAt(text, word), value))
-                    return 0;
+                    return false;
                 numbers.push_back(value);
             }
-            first = {line, 0};
-            return 1;
+            return numbers.size() >= least && numbers.size() <= most;
         };
-        auto truncated = [&]() { return fail(start, "the motion data that starts here ends with the file"); };
+        constexpr std::size_t any = static_cast<std::size_t>(-1);
+        // Data laid out otherwise is read past as data; data the file ends
+        // inside fails the read.
+        auto stop = [&]() { return !ended || fail(start, "the motion data that starts here ends with the file"); };
         std::vector<double> numbers;
-        LwsField field;
-        int got = nextNumbers(numbers, field);
-        if (got < 0)
-            return truncated();
-        if (got == 0 || numbers.size() != 1)
-            return true;  // not the layout we know: read past it as data
+        if (!next(numbers, 1, 1))
+            return stop();
         auto channelCount = countOf(numbers[0]);
         if (scene.version <= 1) {
             // Key by key: each channel's keys are gathered and kept, as far
@@ -410,25 +242,16 @@ struct Reader {
                     }
                 return result;
             };
-            got = nextNumbers(numbers, field);
-            if (got < 0)
-                return truncated();
-            if (got == 0 || numbers.size() != 1)
-                return true;
+            if (!next(numbers, 1, 1))
+                return stop();
             auto keyCount = countOf(numbers[0]);
             std::vector<double> keyValues;
             for (int k = 0; k < keyCount; ++k) {
-                got = nextNumbers(keyValues, field);
-                if (got < 0)
-                    return truncated();
-                if (got == 0)
-                    return keep(true);
+                if (!next(keyValues, 0, any))
+                    return keep(stop());
                 int valueLine = line;
-                got = nextNumbers(numbers, field);
-                if (got < 0)
-                    return truncated();
-                if (got == 0 || numbers.empty())
-                    return keep(true);
+                if (!next(numbers, 1, any))
+                    return keep(stop());
                 for (int c = 0; c < 6 && c < channelCount && c < static_cast<int>(keyValues.size()); ++c)
                     channelKeys[c].push_back({keyValues[static_cast<std::size_t>(c)], numbers[0], {valueLine, c}});
             }
@@ -436,20 +259,14 @@ struct Reader {
         } else {
             std::vector<LwsKey> keys;
             for (int c = 0; c < channelCount; ++c) {
-                got = nextNumbers(numbers, field);
-                if (got < 0)
-                    return truncated();
-                if (got == 0 || numbers.size() != 1)
-                    return true;
+                if (!next(numbers, 1, 1))
+                    return stop();
                 auto keyCount = countOf(numbers[0]);
                 int countLine = line;
                 keys.clear();
                 for (int k = 0; k < keyCount; ++k) {
-                    got = nextNumbers(numbers, field);
-                    if (got < 0)
-                        return truncated();
-                    if (got == 0 || numbers.size() < 2)
-                        return true;
+                    if (!next(numbers, 2, any))
+                        return stop();
                     keys.push_back({numbers[0], numbers[1], {line, 0}});
                 }
                 if (c < 6) {
@@ -495,7 +312,8 @@ struct Reader {
         std::string_view text = textOf(line);
         std::string_view keyword = wordAt(text, words[0]);
         std::string_view rest = restAfter(text, words[0].end);
-        Statement kind = statementOf(keyword);
+        const Keyword entry = keywordOf(keyword);
+        const Statement kind = entry.kind;
 
         if (kind == stChannel) {
             wordsAfterKeyword(text);
@@ -519,33 +337,33 @@ struct Reader {
         if (kind == stLoadObjectLayer) {
             wordsAfterKeyword(text);
             std::string_view layerRest = words.size() > 1 ? restAfter(text, words[1].end) : std::string_view();
-            return splitNumber(line, layerRest, itemObject, numbered, number, after) &&
-                   declare(line, itemObject, objectNameFromPath(after), numbered, number);
+            return splitNumber(line, layerRest, lwsObject, numbered, number, after) &&
+                   declare(line, lwsObject, objectNameFromPath(after), numbered, number);
         }
         if (kind == stLoadObject) {
-            return splitNumber(line, rest, itemObject, numbered, number, after) &&
-                   declare(line, itemObject, objectNameFromPath(after), numbered, number);
+            return splitNumber(line, rest, lwsObject, numbered, number, after) &&
+                   declare(line, lwsObject, objectNameFromPath(after), numbered, number);
         }
         if (kind == stAddNullObject) {
-            return splitNumber(line, rest, itemObject, numbered, number, after) &&
-                   declare(line, itemObject, after.empty() ? "Null" : std::string(after), numbered, number);
+            return splitNumber(line, rest, lwsObject, numbered, number, after) &&
+                   declare(line, lwsObject, after.empty() ? "Null" : std::string(after), numbered, number);
         }
         if (kind == stAddLight) {
-            return splitNumber(line, rest, itemLight, numbered, number, after) &&
-                   declare(line, itemLight, "Light", numbered, number);
+            return splitNumber(line, rest, lwsLight, numbered, number, after) &&
+                   declare(line, lwsLight, "Light", numbered, number);
         }
         if (kind == stAddCamera) {
-            return splitNumber(line, rest, itemCamera, numbered, number, after) &&
-                   declare(line, itemCamera, "Camera", numbered, number);
+            return splitNumber(line, rest, lwsCamera, numbered, number, after) &&
+                   declare(line, lwsCamera, "Camera", numbered, number);
         }
         if (kind == stAddBone) {
-            return splitNumber(line, rest, itemBone, numbered, number, after) &&
-                   declare(line, itemBone, "Bone", numbered, number);
+            return splitNumber(line, rest, lwsBone, numbered, number, after) &&
+                   declare(line, lwsBone, "Bone", numbered, number);
         }
         // Version 1 has one camera and no AddCamera: its section starts at
         // the first camera statement.
-        if (scene.version <= 1 && (kind == stShowCamera || kind == stCameraMotion) && declared[itemCamera] == 0 &&
-            !declare(line, itemCamera, "Camera", false, 0))
+        if (scene.version <= 1 && (kind == stShowCamera || kind == stCameraMotion) && declared[lwsCamera] == 0 &&
+            !declare(line, lwsCamera, "Camera", false, 0))
             return false;
 
         // Scene settings.
@@ -573,23 +391,22 @@ struct Reader {
             return true;
 
         LwsItem &target = item();
-        if (target.type == itemBone)
-            for (const BoneKeywordName &entry : boneKeywords) {
-                if (kind != entry.kind)
-                    continue;
-                target.keywordLines[entry.index] = line;
-                switch (entry.index) {
-                case lwsBoneName: target.name = rest; return true;
-                case lwsBoneActive: return readFlag(line, keyword, target.active);
-                case lwsBoneRestPosition: return readVector(line, keyword, target.restPosition);
-                case lwsBoneRestDirection: return readVector(line, keyword, target.restDirection);
-                case lwsBoneWeightMapName: target.weightMapName = rest; return true;
-                case lwsBoneWeightMapOnly: return readFlag(line, keyword, target.weightMapOnly);
-                case lwsBoneNormalization: return readFlag(line, keyword, target.normalization);
-                default: return true;
-                }
+        if (kind == stBoneSetting) {
+            if (target.type != lwsBone)
+                return true;  // ItemLock and SchematicPosition: any item's, kept for bones only
+            target.keywordLines[entry.boneSlot] = line;
+            switch (entry.boneSlot) {
+            case lwsBoneName: target.name = rest; return true;
+            case lwsBoneActive: return readFlag(line, keyword, target.active);
+            case lwsBoneRestPosition: return readVector(line, keyword, target.restPosition);
+            case lwsBoneRestDirection: return readVector(line, keyword, target.restDirection);
+            case lwsBoneWeightMapName: target.weightMapName = rest; return true;
+            case lwsBoneWeightMapOnly: return readFlag(line, keyword, target.weightMapOnly);
+            case lwsBoneNormalization: return readFlag(line, keyword, target.normalization);
+            default: return true;
             }
-        if ((kind == stLightName && target.type == itemLight) || (kind == stCameraName && target.type == itemCamera)) {
+        }
+        if ((kind == stLightName && target.type == lwsLight) || (kind == stCameraName && target.type == lwsCamera)) {
             target.name = rest;
             return true;
         }
@@ -611,14 +428,14 @@ struct Reader {
             if (ordinal > 0) {
                 target.parentLine = line;
                 target.parentByOrdinal = true;
-                target.parentNumber = itemNumber(itemObject, static_cast<std::uint32_t>(ordinal - 1));
+                target.parentNumber = itemNumber(lwsObject, static_cast<std::uint32_t>(ordinal - 1));
             }
             return true;
         }
         if (kind == stUseBonesFrom) {
             // Object-level; after the object's bones it still is the object's.
-            int object = target.type == itemBone ? target.object : current;
-            if (object >= 0 && scene.items[static_cast<std::size_t>(object)].type == itemObject)
+            int object = target.type == lwsBone ? target.object : current;
+            if (object >= 0 && scene.items[static_cast<std::size_t>(object)].type == lwsObject)
                 scene.items[static_cast<std::size_t>(object)].bonesFromLine = line;
             return true;
         }
@@ -755,151 +572,13 @@ struct Reader {
             return fail(pluginLine, "the file ends inside this plug-in's data (no EndPlugin): truncated scene");
         if (depth > 0)
             return fail(blockLine, "the file ends inside this block (no closing '}'): truncated scene");
-        return resolve();
-    }
-
-    // UseBonesFrom n: up to version 4 n counts the scene's objects from 1 in
-    // file order (nulls included, objects declared later too), from version 5
-    // on it is the object's item number. A value that names no object is a
-    // note, and the object deforms with its own bones; one that names the
-    // object itself changes nothing.
-    void resolveBonesFrom() {
-        std::vector<int> objects;
-        for (std::size_t i = 0; i < scene.items.size(); ++i)
-            if (scene.items[i].type == itemObject)
-                objects.push_back(static_cast<int>(i));
-        for (int index : objects) {
-            LwsItem &target = scene.items[static_cast<std::size_t>(index)];
-            if (target.bonesFromLine < 0)
-                continue;
-            std::string_view text = textOf(target.bonesFromLine);
-            wordsAfterKeyword(text);
-            std::string_view word = words.size() > 1 ? wordAt(text, words[1]) : std::string_view();
-            int named = -1;
-            std::string why;
-            if (scene.version <= 4) {
-                long ordinal;
-                if (parseInteger(word, ordinal) && ordinal >= 1 && ordinal <= static_cast<long>(objects.size()))
-                    named = objects[static_cast<std::size_t>(ordinal - 1)];
-                else
-                    why = "the scene has " + std::to_string(objects.size());
-            } else {
-                std::uint32_t number = 0;
-                bool isNumber = parseItemNumber(word, number);
-                int item = isNumber ? scene.indexOfNumber(number) : -1;
-                if (item >= 0 && scene.items[static_cast<std::size_t>(item)].type == itemObject)
-                    named = item;
-                else if (item >= 0)
-                    why = itemNumberText(number) + " is " + typeWord(scene.items[static_cast<std::size_t>(item)].type) +
-                          " '" + scene.pathOf(item) + "'";
-                else
-                    why = isNumber ? "no item is " + itemNumberText(number) : "not an item number";
-            }
-            if (named < 0)
-                scene.notes.push_back("line " + std::to_string(target.bonesFromLine + 1) + ": UseBonesFrom " +
-                                      std::string(word) + " of object '" + target.name + "' names no object (" + why +
-                                      "): '" + target.name + "' deforms with its own bones");
-            target.bonesFrom = named == index ? -1 : named;
-        }
-    }
-
-    bool resolve() {
-        for (LwsItem &target : scene.items) {
-            if (target.parentLine < 0) {
-                target.parent = target.type == itemBone ? target.object : -1;
-                continue;
-            }
-            int parent = scene.indexOfNumber(target.parentNumber);
-            std::string what = std::string(target.parentByOrdinal ? "ParentObject" : "ParentItem");
-            if (parent < 0)
-                return fail(target.parentLine, what + " of " + typeWord(target.type) + " '" + target.name + "' names " +
-                                                   itemNumberText(target.parentNumber) + ", which is not in the scene");
-            target.parent = parent;
-        }
-        // A loop of parents would have no top: LightWave cannot write one, and
-        // a walk down the hierarchy would never reach the items in it.
-        int count = static_cast<int>(scene.items.size());
-        std::vector<char> state(scene.items.size(), 0);  // 0 unseen, 1 on the current path, 2 reaches the top
-        std::vector<int> path;
-        for (int start = 0; start < count; ++start) {
-            path.clear();
-            int at = start;
-            while (at >= 0 && state[static_cast<std::size_t>(at)] == 0) {
-                state[static_cast<std::size_t>(at)] = 1;
-                path.push_back(at);
-                at = scene.items[static_cast<std::size_t>(at)].parent;
-            }
-            if (at >= 0 && state[static_cast<std::size_t>(at)] == 1) {
-                const LwsItem &looped = scene.items[static_cast<std::size_t>(at)];
-                return fail(
-                    looped.parentLine >= 0 ? looped.parentLine : looped.declarationLine,
-                    "the parents of " + std::string(typeWord(looped.type)) + " '" + looped.name + "' form a loop");
-            }
-            for (int index : path)
-                state[static_cast<std::size_t>(index)] = 2;
-        }
-        resolveBonesFrom();
-        for (LwsItem &target : scene.items)
-            if (target.type == itemBone && target.keywordLines[lwsBoneActive] < 0)
-                scene.notes.push_back("bone '" + scene.pathOf(static_cast<int>(&target - scene.items.data())) +
-                                      "' has no BoneActive line: read as active");
-        if (scene.currentObject >= scene.count(itemObject))
-            scene.currentObject = -1;
-        return true;
+        return resolveScene(scene, error);
     }
 };
 
 }  // namespace
 
 namespace {
-
-// Bit 7 of a byte of the result is set exactly where the byte of word is a
-// '\n' (no carry runs from one byte into the next).
-std::uint64_t newlineBytes(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
-    std::uint64_t x = word ^ (ones * '\n');
-    return ~(((x & low7) + low7) | x | low7);
-}
-
-// found(offset) for each '\n' of text, in order: eight bytes at a time.
-template <typename Found>
-void forEachNewline(std::string_view text, Found found) {
-    std::size_t i = 0;
-    const std::size_t size = text.size();
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            for (std::uint64_t bits = newlineBytes(word); bits != 0; bits &= bits - 1)
-                found(i + static_cast<std::size_t>(std::countr_zero(bits)) / 8);
-        }
-    }
-    for (; i < size; ++i)
-        if (text[i] == '\n')
-            found(i);
-}
-
-// Where each line starts; dominantEnd from the line ends most lines use.
-void splitLines(LwsScene &scene) {
-    std::string_view text = scene.lines.text;
-    std::vector<std::uint32_t> &starts = scene.lines.starts;
-    std::size_t count = 1;
-    forEachNewline(text, [&](std::size_t) { ++count; });
-    starts.reserve(count);
-    if (text.empty())
-        return;
-    starts.push_back(0);
-    std::size_t crlf = 0, lf = 0;
-    forEachNewline(text, [&](std::size_t newline) {
-        if (newline > starts.back() && text[newline - 1] == '\r')
-            ++crlf;
-        else
-            ++lf;
-        if (newline + 1 < text.size())
-            starts.push_back(static_cast<std::uint32_t>(newline + 1));
-    });
-    scene.dominantEnd = crlf > lf ? "\r\n" : "\n";
-}
 
 // The line without its trailing blanks.
 std::string_view trimmedEnd(std::string_view text) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/lws_scene.h"
+#include "formats/lws_scene.h"
 
 // Renames, in a read scene, the objects whose name another object shares,
 // where their layers tell them apart (a file loaded twice for the same layer

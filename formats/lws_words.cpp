@@ -1,5 +1,5 @@
 // Words and numbers of a scene file's lines.
-#include "sim/lws_words.h"
+#include "formats/lws_words.h"
 
 #include <bit>
 #include <charconv>
