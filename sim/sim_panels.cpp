@@ -1,5 +1,9 @@
 // SimPanels: the form and panel services of the Layout stand-in, their
 // scripted user (the pictures of both are in sim_panel_pictures.cpp).
+//
+// Index: "LWXPanel" (the form service); "LWPanelServices" (the panel service
+// and its drawing functions); SimForm; SimPanels (construction, the panels
+// and forms it made, redraws, the scripted events and the scripted user).
 #include "sim/sim_panels.h"
 
 #include "sim/sim_text.h"
