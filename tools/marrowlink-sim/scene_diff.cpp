@@ -117,10 +117,11 @@ std::string headerTime(std::int64_t seconds, std::int64_t nanoseconds) {
 
 }  // namespace
 
-bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error, bool &versionLacks) {
+bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error, bool &versionLacks,
+               std::vector<std::string> &refused) {
     std::string written;
     LwsEdits edits;
-    if (!patchLwsScene(world.scene, world.host, world.ids, written, error, nullptr, nullptr, nullptr, &edits,
+    if (!patchLwsScene(world.scene, world.host, world.ids, written, error, nullptr, nullptr, &refused, &edits,
                        &versionLacks))
         return false;
     diff.clear();
