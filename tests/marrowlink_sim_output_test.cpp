@@ -565,15 +565,24 @@ TEST(MarrowlinkSimOutput, ListTakesSeveralScenes) {
     EXPECT_TRUE(has(missing.out, "Beta")) << missing.out;
 }
 
-// The README's batch examples, run as printed from a folder laid out like the
-// repository: every scene in a copy of the bundled ones, then a rest.
+// The batch examples of the README and of every document in docs/, run as
+// printed from a folder laid out like the repository: every scene in a copy
+// of the bundled ones, then a rest, then the documents' examples in turn.
 TEST(MarrowlinkSimOutput, TheReadmeBatchExamplesRunAsPrinted) {
     REQUIRE_SCENES();
-    std::string readme = readFile(fs::path(MARROWLINK_SOURCE_DIR) / "README.md");
+    std::vector<fs::path> documents;
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(MARROWLINK_SOURCE_DIR) / "docs"))
+        if (entry.path().extension() == ".md")
+            documents.push_back(entry.path());
+    std::sort(documents.begin(), documents.end());
+    documents.insert(documents.begin(), fs::path(MARROWLINK_SOURCE_DIR) / "README.md");
     std::string script;
     std::regex block("```sh\n([^`]*build/native/tools/marrowlink-sim[^`]*)```");
-    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), block); it != std::sregex_iterator(); ++it)
-        script += (*it)[1].str();
+    for (const fs::path &document : documents) {
+        std::string text = readFile(document);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), block); it != std::sregex_iterator(); ++it)
+            script += (*it)[1].str();
+    }
     ASSERT_TRUE(has(script, "for scene in")) << script;
     TempDir repo;
     fs::create_directories(repo.path / "tests");
