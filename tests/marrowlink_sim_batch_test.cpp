@@ -291,10 +291,10 @@ TEST(MarrowlinkSimBatch, DiffShowsTheScenesOwnLinesWithContext) {
     for (std::size_t at = run.out.find("--- "); at != std::string::npos; at = run.out.find("\n--- ", at + 1))
         ++headers;
     EXPECT_EQ(headers, 2u) << run.out;
-    // A value that cannot be written exactly: no diff, exit 5.
+    // A value no key gives at the current frame: no diff, refused as the write is (exit 6).
     writeFile(dir / "between.lws", twoPropsScene());
     run = tool({"rest", dir / "between.lws", "--all-objects", "--diff"});
-    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_EQ(run.status, 6) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(has(run.err, "cannot be written")) << run.err;
 }

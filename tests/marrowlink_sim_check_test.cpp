@@ -41,7 +41,8 @@ TEST(MarrowlinkSim, CheckJudgesEveryBoneOfTheFixtureAgainstTheHierarchyObject) {
     // Problems first: the bone that deforms nothing heads its object's table.
     for (const char *part :
          {"Object      hierarchy, layer 5 of ../scenes/LWO/LWO2/hierarchy.lwo\n",
-          "  layer        4 'RootOfHierarchy', 266 points\n"
+          // One layer numbering, the scene's, with the file's name for the layer.
+          "  layer        5 'RootOfHierarchy', 266 points\n"
           "  weight maps  Weight= (266 points), Weight0 (266 points)\n",
           "  hierarchy/Arm      Arms        no           on        deforms nothing: weight map only, and its map "
           "is missing\n"
@@ -125,7 +126,7 @@ TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
     for (const std::string &part :
          {"  file         cannot be read: " + (dir / "content/Objects/Props/Broken.lwo") +
               ": byte 54: VMAP point index (VX) runs off the end of the chunk",
-          std::string("  layer        the file has no layer numbered 3 (its layers: 0)\n"),
+          std::string("  layer        the file has no layer 4 (its layers: 1)\n"),
           std::string("  Lantern/C  Handle      no           off       map missing: deforms by distance instead\n"),
           std::string("Problems    3: 1 bone names a map its mesh does not have; 1 object loads a layer its file "
                       "does not have; 1 object whose bones name maps could not be read\n")})
@@ -495,7 +496,7 @@ TEST(MarrowlinkSim, CheckReadsScenesWithinTheCommandsBoundsAndFromStandardInput)
     writeFile(dir / "rig.lws", portableFixture());
     ToolRun fromFile = tool({"check", dir / "rig.lws"}), fromInput = tool({"check", "-"}, dir / "rig.lws");
     EXPECT_EQ(fromInput.status, 8) << fromInput.err;
-    for (const char *part : {"Scene       standard input: LWSC 5", "  layer        4 'RootOfHierarchy', 266 points\n"})
+    for (const char *part : {"Scene       standard input: LWSC 5", "  layer        5 'RootOfHierarchy', 266 points\n"})
         EXPECT_TRUE(has(fromInput.out, part)) << part << "\n---\n" << fromInput.out;
     EXPECT_EQ(fromInput.out.substr(fromInput.out.find("\nProblems")),
               fromFile.out.substr(fromFile.out.find("\nProblems")));
@@ -570,7 +571,7 @@ TEST(MarrowlinkSim, CheckJudgesBorrowedBonesAgainstTheMeshesThatBorrowThem) {
               std::string("  Skeleton/Hips   Hips        yes          on\n"),
               "Object      Body, layer 1 of Objects/Rig/Body.lwo\n  file         " +
                   (dir.path / "content/Objects/Rig/Body.lwo").string() +
-                  " (LWO2)\n  layer        0 'Body', 4 points\n  weight maps  Hips (2 points), Spine (2 points)\n"
+                  " (LWO2)\n  layer        1 'Body', 4 points\n  weight maps  Hips (2 points), Spine (2 points)\n"
                   "  bones        uses the bones of 'Skeleton' (5 bones, judged there)\n"
                   "  maps no bone names: (none)\n",
               std::string("  bones        uses the bones of 'Skeleton' (5 bones, judged there)\n"

@@ -6,7 +6,10 @@
 // messages that say what to do next; the README's examples as printed.
 #include "marrowlink_sim_support.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -135,7 +138,7 @@ TEST(MarrowlinkSimOutput, ControlCharactersInNamesNeverReachTheTerminal) {
          "no item named '\\x1b[2J\\x1b[H' in the scene"},
         {"a refusal to write",
          {"rest", scene, "--select", "T\x1b]0;owned\x07", "--write", out / "out.lws"},
-         5,
+         6,
          "the rest position of bone 'Rig/T\\x1b]0;owned\\x07' cannot be written"},
         {"the rig check", {"check", scene}, 0, "Rig/T\\x1b]0;owned\\x07"},
     };
@@ -226,16 +229,19 @@ TEST(MarrowlinkSimOutput, ARefusalNamesTheFirstFewBonesAndCountsTheRest) {
         bones.push_back("B" + std::to_string(k));
     writeFile(dir / "keyed.lws", rigScene(bones, true));
     ToolRun run = tool({"rest", dir / "keyed.lws", "--all-objects", "--write", dir / "out.lws"});
-    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_EQ(run.status, 6) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     for (const char *named : {"'Rig/B0'", "'Rig/B1'", "'Rig/B2'"})
         EXPECT_TRUE(has(run.err, named)) << run.err;
     EXPECT_FALSE(has(run.err, "'Rig/B3'")) << run.err;
-    EXPECT_TRUE(has(run.err, "; and 37 more that cannot be written (--json lists every one)\n")) << run.err;
+    EXPECT_TRUE(has(run.err,
+                    "; and 37 more that cannot be written (--json lists every one); a key at the current "
+                    "frame 5 on those channels lets the value be written"))
+        << run.err;
     EXPECT_FALSE(fs::exists(dir / "out.lws"));
 
     run = tool({"rest", dir / "keyed.lws", "--all-objects", "--write", dir / "out.lws", "--json"});
-    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.status, 6);
     json report = parseJson(run.out);
     ASSERT_EQ(report["refused"].size(), 40u) << run.out;
     for (std::size_t k = 0; k < 40; ++k)
@@ -401,6 +407,27 @@ TEST(MarrowlinkSimOutput, MessagesSayWhatToDoNext) {
          3,
          "line 8197: this is bone 4,097 of object 'Crowd': an item number has room for 4,096 bones per "
          "object"},
+        {"the scene before the command",
+         {dir / "rig.lws", "activate"},
+         2,
+         "the command comes first: marrowlink-sim activate " + dir / "rig.lws"},
+        {"a mistyped option", {"activate", "--selct", "Body"}, 2, "unknown option '--selct'; did you mean --select?"},
+        {"another tool's name for an option",
+         {"activate", dir / "rig.lws", "--dry-run"},
+         2,
+         "unknown option '--dry-run'; did you mean --diff?"},
+        {"the start of two options",
+         {"activate", "--all"},
+         2,
+         "'--all' is the start of --all-objects or --allow-missing-maps: write one in full"},
+        {"an item's number without id:",
+         {"deactivate", "--select", "40010001"},
+         2,
+         "no item named '40010001' in the scene; to select the item numbered 40010001, write id:40010001"},
+        {"help on a word that is no command",
+         {"help", "frobnicate"},
+         2,
+         "'frobnicate' is no command: help takes one of weightmap, activate, deactivate, pivots, rest, check"},
         {"an envelope key that cannot be read",
          {"rest", dir / "badkey.lws", "--select", "Hand", "--write", out},
          5,
@@ -428,15 +455,134 @@ TEST(MarrowlinkSimOutput, MessagesSayWhatToDoNext) {
     EXPECT_EQ(parseJson(run.out)["module"], "Marrowlink.p");
 }
 
-// The README's batch examples, run as printed from a folder laid out like the
-// repository: every scene in a copy of the bundled ones, then a rest.
+// "COMMAND --help" and "help COMMAND" print that command's help, short
+// enough to read, whose examples run as printed from a folder laid out like
+// the repository's; "help" alone is the whole help.
+TEST(MarrowlinkSimOutput, EachCommandHasItsOwnHelpWhoseExamplesRun) {
+    REQUIRE_SCENES();
+    ToolRun whole = tool({"--help"});
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_EQ(tool({"help"}).out, whole.out);
+    TempDir repository;
+    fs::create_directories(repository.path / "tests");
+    fs::create_directory_symlink(scenesDir(), repository.path / "tests/scenes");
+    std::string tools = fs::path(MARROWLINK_SIM_TOOL).parent_path().string();
+    for (const std::string command : {"weightmap", "activate", "deactivate", "pivots", "rest", "check"}) {
+        SCOPED_TRACE(command);
+        ToolRun own = tool({command, "--help"});
+        ASSERT_EQ(own.status, 0) << own.err;
+        EXPECT_EQ(tool({"help", command}).out, own.out);
+        EXPECT_TRUE(has(own.out, "Usage: marrowlink-sim " + command + " ")) << own.out;
+        EXPECT_FALSE(has(own.out, "Exit status:")) << own.out;
+        EXPECT_LT(std::count(own.out.begin(), own.out.end(), '\n'), 50) << own.out;
+        std::istringstream lines(own.out.substr(own.out.find("Examples (from the repository's folder):")));
+        std::string line;
+        int examples = 0;
+        while (std::getline(lines, line)) {
+            if (line.compare(0, 17, "  marrowlink-sim ") != 0)
+                continue;
+            SCOPED_TRACE(line);
+            ++examples;
+            std::string run = "cd '" + repository.path.string() + "' && PATH='" + tools + "':\"$PATH\" && " +
+                              line.substr(2) + " > /dev/null";
+            EXPECT_EQ(std::system(run.c_str()), 0);
+        }
+        EXPECT_GT(examples, 0);
+    }
+    // A server name stands for its command.
+    EXPECT_EQ(tool({"help", "Ozrin_RestBones"}).out, tool({"rest", "--help"}).out);
+}
+
+// "Adjust Bone Settings" gates the form's other two boxes: without it, --only
+// and --normalize leave the bones as they are, and the run says so in the
+// report and on standard error.
+TEST(MarrowlinkSimOutput, FormBoxesWithoutAdjustAreSaidToChangeNothing) {
+    json plain = parseJson(tool({"weightmap", "--select", "Body", "--json"}).out);
+    const std::vector<std::string> boxes[] = {{"--only"}, {"--normalize"}, {"--only", "--normalize"}};
+    for (const std::vector<std::string> &given : boxes) {
+        std::vector<std::string> args = {"weightmap", "--select", "Body"};
+        args.insert(args.end(), given.begin(), given.end());
+        SCOPED_TRACE(given.back());
+        ToolRun run = tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string said = "changed nothing: \"Adjust Bone Settings\" gates the form's other two boxes";
+        EXPECT_TRUE(has(run.err, said)) << run.err;
+        EXPECT_TRUE(has(run.out, "Note        " + given.front())) << run.out;
+        args.push_back("--json");
+        json report = parseJson(tool(args).out);
+        EXPECT_EQ(report["bones"], plain["bones"]);
+        const json &notes = report["scene"]["notes"];
+        ASSERT_TRUE(notes.is_array()) << report;
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const json &note) {
+            return has(note.get<std::string>(), said);
+        })) << report["notes"];
+    }
+    ToolRun adjusted = tool({"weightmap", "--select", "Body", "--adjust", "--only"});
+    EXPECT_FALSE(has(adjusted.err + adjusted.out, "gates")) << adjusted.err;
+}
+
+// A rest that records the values a bone already holds changes no bone, as the
+// file that is left as it was says.
+TEST(MarrowlinkSimOutput, ARestOfValuesAlreadyRecordedChangesNoBone) {
+    REQUIRE_SCENES();
+    TempDir dir;
+    const std::string rested = dir / "rested.lws";
+    ToolRun first = tool(
+        {"rest", scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws", "--select", "WeightTest", "--write", rested});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ToolRun again = tool({"rest", rested, "--select", "WeightTest", "--in-place", "--quiet"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(has(again.out, ", 0 bones changed, left unchanged")) << again.out;
+    EXPECT_EQ(parseJson(tool({"rest", rested, "--select", "WeightTest", "--json"}).out)["bonesChanged"], 0);
+}
+
+// --list takes several scenes as the commands do: each scene's items under
+// its name, or a JSON array of one document a scene.
+TEST(MarrowlinkSimOutput, ListTakesSeveralScenes) {
+    TempDir dir;
+    writeFile(dir / "a.lws", rigScene({"Alpha"}));
+    writeFile(dir / "b.lws", rigScene({"Beta"}));
+    const std::string a = dir / "a.lws", b = dir / "b.lws";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--list", a, b}, std::vector<std::string>{"--list", "--tree", a, b}}) {
+        SCOPED_TRACE(args[1]);
+        ToolRun run = tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::size_t first = run.out.find("Scene       " + a), second = run.out.find("Scene       " + b);
+        ASSERT_NE(first, std::string::npos) << run.out;
+        ASSERT_NE(second, std::string::npos) << run.out;
+        EXPECT_LT(run.out.find("Alpha"), second) << run.out;
+        EXPECT_GT(run.out.find("Beta"), second) << run.out;
+    }
+    json lists = parseJson(tool({"--list", a, b, "--json"}).out);
+    ASSERT_TRUE(lists.is_array()) << lists;
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_TRUE(has(lists[0]["items"].dump(), "Alpha"));
+    EXPECT_TRUE(has(lists[1]["items"].dump(), "Beta"));
+    // A scene that cannot be read is said, and the others still listed.
+    ToolRun missing = tool({"--list", dir / "none.lws", b});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_TRUE(has(missing.out, "Beta")) << missing.out;
+}
+
+// The batch examples of the README and of every document in docs/, run as
+// printed from a folder laid out like the repository: every scene in a copy
+// of the bundled ones, then a rest, then the documents' examples in turn.
 TEST(MarrowlinkSimOutput, TheReadmeBatchExamplesRunAsPrinted) {
     REQUIRE_SCENES();
-    std::string readme = readFile(fs::path(MARROWLINK_SOURCE_DIR) / "README.md");
+    std::vector<fs::path> documents;
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(MARROWLINK_SOURCE_DIR) / "docs"))
+        if (entry.path().extension() == ".md")
+            documents.push_back(entry.path());
+    std::sort(documents.begin(), documents.end());
+    documents.insert(documents.begin(), fs::path(MARROWLINK_SOURCE_DIR) / "README.md");
     std::string script;
     std::regex block("```sh\n([^`]*build/native/tools/marrowlink-sim[^`]*)```");
-    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), block); it != std::sregex_iterator(); ++it)
-        script += (*it)[1].str();
+    for (const fs::path &document : documents) {
+        std::string text = readFile(document);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), block); it != std::sregex_iterator(); ++it)
+            script += (*it)[1].str();
+    }
     ASSERT_TRUE(has(script, "for scene in")) << script;
     TempFolder repo;
     fs::create_directories(repo.path / "tests");

@@ -93,8 +93,11 @@ TEST(MarrowlinkSim, ARestThatCannotBeWrittenExactlyWritesNothing) {
     for (const char *command : {"rest", "pivots"}) {
         SCOPED_TRACE(command);
         ToolRun run = tool({command, scene, "--select", "Lantern", "--write", dir / "out.lws"});
-        EXPECT_EQ(run.status, 5) << run.out;
+        // The scene refuses the value; a key at the current frame would let it through.
+        EXPECT_EQ(run.status, 6) << run.out;
         EXPECT_TRUE(has(run.err, "nothing written")) << run.err;
+        EXPECT_TRUE(has(run.err, "a key at the current frame 5 on those channels lets the value be written"))
+            << run.err;
         // Rest needs the whole pose: the X channel is keyed around frame 5; a
         // pivot needs the rotation, and the heading channel is not there.
         EXPECT_TRUE(has(run.err, std::string(command) == "rest"

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <utility>
 
+#include "command_help.h"
+#include "edit_distance.h"
 #include "file_status.h"
 #include "scene_arguments.h"
 #include "servers.h"
@@ -18,7 +20,10 @@ Usage:
   marrowlink-sim COMMAND [SCENE.lws ...] [options]
   marrowlink-sim check SCENE.lws... [--content DIR] [--json | --quiet]
                                               every bone against its mesh's weight maps
-  marrowlink-sim --list [--tree] [SCENE.lws]  the scene's items, as the simulator holds them
+  marrowlink-sim --list [--tree] [SCENE.lws ...]
+                                              each scene's items, as the simulator holds them
+  marrowlink-sim COMMAND --help, marrowlink-sim help COMMAND
+                                              that command's options and examples
   marrowlink-sim --servers                    the module's server table
   marrowlink-sim --version                    the tool's and the module's versions
 
@@ -162,7 +167,8 @@ Object files (check, and weightmap on a scene file):
 Other:
   --module PATH        load another build of the module
   --version            the tool's version and the loaded module's
-  -h, --help           this text
+  -h, --help           this text; after a command (or as "help COMMAND"), that
+                       command's options and examples
 
 Exit status:
   0  the command ran and the module accepted it (every write asked for is done);
@@ -182,7 +188,8 @@ Exit status:
      error, such as the selection message, or returned a result other than 0),
      or the write (or its --diff) would point bones at weight maps their meshes
      do not have, or needs a statement the scene's version lacks (weight-map
-     settings or a pivot rotation in an LWSC 1 or 2 scene)
+     settings or a pivot rotation in an LWSC 1 or 2 scene), or a rest or pivot
+     value whose pose at the current frame no key gives
   7  the report is lost: standard output cannot be written (a full disk), or the
      memory ran out making it; what was written stands (named on standard error)
   8  check found a problem
@@ -205,6 +212,16 @@ std::string lower(std::string text) {
     for (char &c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+std::string ungatedFormOptions(const Options &options) {
+    if (options.adjust || (!options.only && !options.normalize))
+        return "";
+    std::string given = options.only && options.normalize ? "--only and --normalize"
+                        : options.only                    ? "--only"
+                                                          : "--normalize";
+    return given + " changed nothing: \"Adjust Bone Settings\" gates the form's other two boxes, so " + given +
+           (options.only && options.normalize ? " take" : " takes") + " effect only with --adjust";
 }
 
 bool isCommandName(const std::string &text) { return factsOfCommand(text) != nullptr || lower(text) == "check"; }
@@ -297,12 +314,60 @@ std::string typedName(const char *argument) {
     return equals == std::string::npos ? name : name.substr(0, equals);
 }
 
+// What to say of an option getopt_long does not take: the candidates of an
+// ambiguous prefix, the option a near spelling or a like-minded name means.
+std::string unknownOption(const std::string &typed) {
+    std::string text = "unknown option '" + typed + "'";
+    if (typed.size() < 3 || typed.compare(0, 2, "--") != 0)
+        return text;
+    std::string name = typedName(typed.c_str()).substr(2);
+    std::vector<std::string> prefixed;
+    for (const option *o = longOptions; o->name != nullptr; ++o)
+        if (std::string(o->name).compare(0, name.size(), name) == 0)
+            prefixed.push_back(std::string("--") + o->name);
+    if (prefixed.size() > 1) {
+        std::string list;
+        for (std::size_t k = 0; k < prefixed.size(); ++k)
+            list += (k == 0 ? "" : k + 1 == prefixed.size() ? " or " : ", ") + prefixed[k];
+        return "'" + typedName(typed.c_str()) + "' is the start of " + list + ": write one in full";
+    }
+    // Names other tools give what marrowlink-sim calls otherwise.
+    static const std::pair<const char *, const char *> alike[] = {
+        {"dry-run", "diff"}, {"dryrun", "diff"},      {"output", "write"},
+        {"out", "write"},    {"inplace", "in-place"}, {"selection", "select"},
+    };
+    for (const auto &[other, meant] : alike)
+        if (lower(name) == other)
+            return text + "; did you mean --" + meant + "?";
+    std::string best;
+    std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
+    for (const option *o = longOptions; o->name != nullptr; ++o) {
+        std::size_t distance = editDistance(name, o->name);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = o->name;
+        }
+    }
+    return best.empty() ? text : text + "; did you mean --" + best + "?";
+}
+
 // The checks of the whole line, once every argument is read.
 bool checkCombination(const std::vector<std::string> &positional, Options &options, Failure &failure) {
     auto usage = [&](const std::string &message) {
         failure = {exitUsage, message + " (see --help)"};
         return false;
     };
+    // "help COMMAND" and "COMMAND --help": that command's help alone.
+    if (!positional.empty() && lower(positional[0]) == "help") {
+        options.help = true;
+        if (positional.size() > 1)
+            options.helpCommand = positional[1];
+    } else if (options.help && !positional.empty() && isCommandName(positional[0])) {
+        options.helpCommand = positional[0];
+    }
+    if (!options.helpCommand.empty() && commandHelp(options.helpCommand).empty())
+        return usage("'" + options.helpCommand +
+                     "' is no command: help takes one of weightmap, activate, deactivate, pivots, rest, check");
     if (options.help || options.version)
         return true;
     // An empty argument is a mistake in a script (an unset variable), not a
@@ -321,8 +386,8 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
                          (options.listItems ? "a scene's items" : "the module's servers") +
                          " and runs no command: leave out '" + positional[0] + "' to list, or leave out " + option +
                          " to run the command");
-        if (positional.size() > 1)
-            return usage("--list and --servers take at most a scene file");
+        if (positional.size() > 1 && options.listServers)
+            return usage("--servers takes at most a scene file (with --list)");
         // What only a command run takes would be dropped without a word.
         const std::pair<bool, const char *> commandOnly[] = {
             {!options.selections.empty(), "--select"},
@@ -340,8 +405,13 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
         for (const auto &[given, name] : commandOnly)
             if (given)
                 return usage(std::string(option) + " runs no command, so " + name + " does not apply");
-        if (!positional.empty())
-            options.scenePath = positional[0];
+        options.scenePaths = positional;
+        if (options.listItems && !expandSceneArguments(options.scenePaths, failure))
+            return false;
+        if (std::count(options.scenePaths.begin(), options.scenePaths.end(), "-") > 1)
+            return usage("standard input (\"-\") can be read once a run");
+        if (!options.scenePaths.empty())
+            options.scenePath = options.scenePaths.front();
         return true;
     }
     if (positional.empty())
@@ -366,7 +436,10 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
     // A second command where a scene goes, wherever it stands among the
     // scenes: say so, rather than that no such file opens.
     for (std::size_t k = 1; k < positional.size(); ++k)
-        if (isCommandName(positional[k]) && !fileExists(positional[k]))
+        if (isCommandName(positional[k]) && !fileExists(positional[k]) && !isCommandName(positional[0]))
+            return usage("the command comes first: marrowlink-sim " + positional[k] + " " + positional[0] +
+                         (positional.size() > 2 ? " ..." : ""));
+        else if (isCommandName(positional[k]) && !fileExists(positional[k]))
             return usage("'" + positional[k] + "' is a command, and a run does one command: run marrowlink-sim " +
                          "once for '" + positional[0] + "' and once for '" + positional[k] + "'");
     options.command = positional[0];
@@ -453,7 +526,7 @@ bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
             if (optopt >= optionAllObjects)
                 usage(typedName(typed) + " takes no value");
             else
-                usage("unknown option '" + std::string(typed) + "'");
+                usage(unknownOption(typed));
             continue;
         default: break;
         }

@@ -25,6 +25,7 @@ struct Options {
     bool tree = false;    // --list as the scene's hierarchy
     std::string modulePath;
     bool help = false, listItems = false, listServers = false, version = false;
+    std::string helpCommand;               // help COMMAND, COMMAND --help: that command's help
     std::vector<std::string> formOptions;  // the form options given, as typed
     std::string contentDir;                // where the scene's object paths start; empty: beside the scene
     bool allowMissingMaps = false;         // write a weightmap run the weight-map guard would refuse
@@ -45,6 +46,10 @@ extern const char *const helpText;
 bool parseOptions(int argc, char **argv, Options &options, Failure &failure);
 
 std::string lower(std::string text);
+
+// What to say when --only or --normalize is given without --adjust: the form's
+// first box gates the other two, so they change nothing. Empty otherwise.
+std::string ungatedFormOptions(const Options &options);
 
 // True for a name marrowlink-sim takes as a command: weightmap, activate, ...
 // or one of their server names, in any case.

@@ -1,6 +1,7 @@
 // The files a run writes, all made before any replaces its target.
 #include "outputs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "atomic_write.h"
 #include "file_status.h"
+#include "sim/lws_words.h"
 #include "sim/sim_panels.h"
 #include "test_hooks.h"
 
@@ -83,6 +85,18 @@ bool writeOut(std::FILE *out, const std::string &bytes, std::string &why) {
 }
 
 }  // namespace
+
+std::string unkeyedPoseHint(const World &world, const std::vector<std::string> &refused) {
+    bool unkeyed = std::any_of(refused.begin(), refused.end(), [](const std::string &why) {
+        return why.find("none at the current frame") != std::string::npos ||
+               why.find("is missing") != std::string::npos || why.find("has no key") != std::string::npos;
+    });
+    if (!unkeyed)
+        return "";
+    return "; a key at the current frame " + lws::formatNumber(world.scene.currentFrame) +
+           " on those channels lets the value be written (or set the scene's CurrentFrame to a frame they have "
+           "keys at)";
+}
 
 bool writesToStandardOutput(const Options &options) {
     for (const Output &output : outputsOf(options))
@@ -192,6 +206,12 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
                      (report.refusedValues.size() > refusalsNamed ? " (--json lists every one)" : ""));
                 if (result.versionLacks)
                     failure.status = exitRefused;  // the scene's version cannot hold the result
+                // A pose no key gives is the scene's refusal, not a file that
+                // cannot be written: say what lets it through.
+                if (std::string hint = unkeyedPoseHint(world, report.refusedValues); !hint.empty()) {
+                    failure.status = exitRefused;
+                    failure.message += hint;
+                }
                 return false;
             }
         } else {

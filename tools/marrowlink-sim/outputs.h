@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "options.h"
 #include "report.h"
@@ -25,6 +26,11 @@ bool checkOutputs(const Options &options, Failure &failure);
 // True when an output goes to standard output, so that the report goes to
 // standard error.
 bool writesToStandardOutput(const Options &options);
+
+// What lets a rest or pivot value through when the scene refused it because
+// no key gives the bone's pose at the current frame (such a refusal exits 6);
+// empty when no refusal in refused is of that kind.
+std::string unkeyedPoseHint(const World &world, const std::vector<std::string> &refused);
 
 // Saves what the options ask for once the command has run, and notes in the
 // report what was written; standard output, when an output goes there, is

@@ -31,6 +31,18 @@ bool sameState(const BoneState &a, const BoneState &b) {
            a.pivotRotation == b.pivotRotation && a.restRecords == b.restRecords && a.pivotRecords == b.pivotRecords;
 }
 
+// The scene holds its values in single precision: a record that computes the
+// values the bone already holds, up to that, leaves the scene as it was.
+bool sameValues(const BoneState &a, const BoneState &b) {
+    auto same = [](const SimVector &u, const SimVector &v) {
+        return static_cast<float>(u.x) == static_cast<float>(v.x) &&
+               static_cast<float>(u.y) == static_cast<float>(v.y) && static_cast<float>(u.z) == static_cast<float>(v.z);
+    };
+    return a.active == b.active && a.weightMapOnly == b.weightMapOnly && a.normalization == b.normalization &&
+           a.weightMap == b.weightMap && same(a.restPosition, b.restPosition) && same(a.restRotation, b.restRotation) &&
+           same(a.pivotRotation, b.pivotRotation);
+}
+
 // A path below the working folder is shown from there.
 std::string shownPath(const std::string &path) {
     std::error_code error;
@@ -212,7 +224,7 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
         bool inScope = before.rank[i] >= 0;
         BoneState after = stateOf(item);
         bool changed = !sameState(before.states[i], after);
-        report.bonesChanged += changed ? 1 : 0;
+        report.bonesChanged += sameValues(before.states[i], after) ? 0 : 1;
         if (!inScope && !changed)
             continue;
         report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i],

@@ -126,13 +126,14 @@ std::string layerText(const RigObject &object) {
         return "";
     if (!object.layerFound) {
         std::vector<std::string> numbers;
+        // Layers as the scene numbers them (from 1); the file numbers them from 0.
         for (int number : object.fileLayers)
-            numbers.push_back(std::to_string(number));
-        return "the file has no layer numbered " + std::to_string(object.reference.sceneLayer - 1) +
+            numbers.push_back(std::to_string(number + 1));
+        return "the file has no layer " + std::to_string(object.reference.sceneLayer) +
                " (its layers: " + (numbers.empty() ? "none" : joined(numbers)) + ")";
     }
-    return std::to_string(object.layerNumber) + (object.layerName.empty() ? "" : " '" + object.layerName + "'") + ", " +
-           plural(object.points, "point", "points");
+    return std::to_string(object.layerNumber + 1) + (object.layerName.empty() ? "" : " '" + object.layerName + "'") +
+           ", " + plural(object.points, "point", "points");
 }
 
 std::vector<std::string> unnamedMaps(const RigObject &object) {

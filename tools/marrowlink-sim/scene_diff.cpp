@@ -117,11 +117,13 @@ std::string headerTime(std::int64_t seconds, std::int64_t nanoseconds) {
 
 }  // namespace
 
-bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error, bool &versionLacks) {
+bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error, bool &versionLacks,
+               std::vector<std::string> &refused) {
     std::string written;
     LwsPatchResult result;
     bool wrote = patchLwsScene(world.scene, world.host, world.ids, written, error, &result);
     versionLacks = result.versionLacks;
+    refused = result.refused;
     if (!wrote)
         return false;
     const LwsEdits &edits = result.edits;

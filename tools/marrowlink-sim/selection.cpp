@@ -10,28 +10,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "edit_distance.h"
 #include "sim/sim_text.h"
 #include "spelling.h"
 
 namespace {
-
-std::size_t editDistance(const std::string &a, const std::string &b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 std::string quotedList(const std::vector<std::string> &names) {
     std::string text;
@@ -191,6 +174,14 @@ bool resolveName(ItemIndex &items, const std::string &query, ItemId &found, Fail
     std::stable_sort(close.begin(), close.end(),
                      [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
     std::string text = "no item named '" + query + "' in the scene";
+    // The number --list and JSON show an item by is selected with its id: prefix.
+    bool number = query.size() == 8 && std::all_of(query.begin(), query.end(), [](char c) {
+                      return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                  });
+    if (number) {
+        failure = {exitUsage, text + "; to select the item numbered " + query + ", write id:" + query};
+        return false;
+    }
     if (!close.empty()) {
         std::vector<std::string> names;
         for (std::size_t k = 0; k < close.size() && k < 6; ++k)

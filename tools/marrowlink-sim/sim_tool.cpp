@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "check_summary.h"
+#include "command_help.h"
 #include "json_output.h"
 #include "memory_reserve.h"
 #include "module_loader.h"
@@ -120,6 +121,8 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     SimHost &host = world.host;
     Report &report = run.report;
     report = startReport(world, module, *server);
+    if (std::string gated = ungatedFormOptions(options); !gated.empty())
+        report.notes.push_back(gated);
     ReportBefore before = takeBefore(host);
     host.activate();
     host.clearRecords();
@@ -137,8 +140,11 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
         report.diffAsked = true;
         // A statement the scene's version lacks is a refusal, as the write's is.
         bool versionLacks = false;
-        if (!sceneDiff(world, options.scenePath, report.diff, error, versionLacks))
-            failure = {versionLacks ? exitRefused : exitWrite, world.sceneName + ": " + error};
+        std::vector<std::string> refused;
+        if (!sceneDiff(world, options.scenePath, report.diff, error, versionLacks, refused)) {
+            std::string hint = unkeyedPoseHint(world, refused);
+            failure = {versionLacks || !hint.empty() ? exitRefused : exitWrite, world.sceneName + ": " + error + hint};
+        }
     } else if (!saveOutputs(world, options, standardOutput, report, failure)) {
         report.writeError = failure.message;
     }
@@ -221,7 +227,38 @@ void prepareLastWords(std::FILE *out, const SceneRun &run, const std::string &sc
 // --list and --servers: the scene's items (a table or a tree) and the module's
 // server table; no command runs. With --json, one document of both (its items
 // name their parents, so --tree draws nothing more there).
+// --list on several scenes: each scene's list in turn, under its name (JSON:
+// an array of the documents); the run exits with the worst status.
+int listScenes(std::FILE *out, std::FILE *err, const Options &options) {
+    int worst = exitDone;
+    if (options.json)
+        std::fputs("[\n", out);
+    for (std::size_t k = 0; k < options.scenePaths.size(); ++k) {
+        Options one = options;
+        one.scenePath = options.scenePaths[k];
+        if (options.json && k > 0)
+            std::fputs(",\n", out);
+        else if (!options.json)
+            std::fprintf(out, "%sScene       %s\n", k > 0 ? "\n" : "", terminalText(one.scenePath).c_str());
+        Failure failure;
+        World world;
+        if (!buildWorld(world, one, failure))
+            worst = std::max(worst, refuse(out, err, one, failure));
+        else if (options.json)
+            printListJson(out, &world, nullptr);
+        else if (options.tree)
+            listTree(out, world);
+        else
+            listItems(out, world);
+    }
+    if (options.json)
+        std::fputs("]\n", out);
+    return worst;
+}
+
 int listing(std::FILE *out, std::FILE *err, const Options &options) {
+    if (options.listItems && options.scenePaths.size() > 1)
+        return listScenes(out, err, options);
     Failure failure;
     World world;
     if (options.listItems) {
@@ -252,7 +289,7 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
     Failure mistake;
     bool parsed = parseOptions(argc, argv, options, mistake);
     if (parsed && options.help) {
-        std::fputs(helpText, standardOutput);
+        std::fputs(options.helpCommand.empty() ? helpText : commandHelp(options.helpCommand).c_str(), standardOutput);
         return exitDone;
     }
     // When the scene or a picture goes to standard output, the report and
@@ -266,6 +303,9 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
         return runRigCheck(options.checkScenes, options.contentDir, options.json, options.quiet, out, err);
     if (options.listItems || options.listServers)
         return listing(out, err, options);
+
+    if (std::string gated = ungatedFormOptions(options); !gated.empty())
+        std::fprintf(err, "marrowlink-sim: %s\n", gated.c_str());
 
     // One run a scene; none given is the bundled sample rig.
     std::vector<std::string> scenes = options.scenePaths;
