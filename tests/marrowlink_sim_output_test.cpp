@@ -463,7 +463,7 @@ TEST(MarrowlinkSimOutput, EachCommandHasItsOwnHelpWhoseExamplesRun) {
     ToolRun whole = tool({"--help"});
     ASSERT_EQ(whole.status, 0);
     EXPECT_EQ(tool({"help"}).out, whole.out);
-    TempDir repository;
+    TempFolder repository;
     fs::create_directories(repository.path / "tests");
     fs::create_directory_symlink(scenesDir(), repository.path / "tests/scenes");
     std::string tools = fs::path(MARROWLINK_SIM_TOOL).parent_path().string();
@@ -525,7 +525,7 @@ TEST(MarrowlinkSimOutput, FormBoxesWithoutAdjustAreSaidToChangeNothing) {
 // file that is left as it was says.
 TEST(MarrowlinkSimOutput, ARestOfValuesAlreadyRecordedChangesNoBone) {
     REQUIRE_SCENES();
-    TempDir dir;
+    TempFolder dir;
     const std::string rested = dir / "rested.lws";
     ToolRun first = tool(
         {"rest", scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws", "--select", "WeightTest", "--write", rested});
@@ -539,7 +539,7 @@ TEST(MarrowlinkSimOutput, ARestOfValuesAlreadyRecordedChangesNoBone) {
 // --list takes several scenes as the commands do: each scene's items under
 // its name, or a JSON array of one document a scene.
 TEST(MarrowlinkSimOutput, ListTakesSeveralScenes) {
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir / "a.lws", rigScene({"Alpha"}));
     writeFile(dir / "b.lws", rigScene({"Beta"}));
     const std::string a = dir / "a.lws", b = dir / "b.lws";

@@ -9,7 +9,7 @@
 
 #include "atomic_write.h"
 #include "file_status.h"
-#include "sim/lws_words.h"
+#include "formats/lws_words.h"
 #include "sim/sim_panels.h"
 #include "test_hooks.h"
 
