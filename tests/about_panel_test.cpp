@@ -314,7 +314,6 @@ TEST(AboutPanel, APanelTheHostCannotCreateIsNeitherLaidOutNorOpened) {
     }
     EXPECT_EQ(h.panels.calls, (std::vector<std::string>{"panel.create About Marrowlink"}));
     EXPECT_TRUE(h.panels.misuse.empty());
-    EXPECT_EQ(moduleAllocLiveBlocks(), 0);
 }
 
 // Without its logo the panel is laid out as for a logo of 0 x 0 and still

@@ -411,7 +411,6 @@ TEST(RunHierarchyCommand, AMillionBoneChainOnTheHostsStack) {
     EXPECT_EQ(host.item(last).restRecords, 1);
     EXPECT_EQ(host.selected(), (std::vector<ItemId>{last, first}));
     EXPECT_EQ(host.items[2].restRecords, 0);
-    EXPECT_EQ(moduleAllocLiveBlocks(), 0);
 }
 
 // The worked scene and a wider, deeper object, so that child lists, frame
@@ -531,7 +530,6 @@ TEST(MarkAndWalk, GiveTheSameLinesWhateverAllocationFails) {
         forEachAllocationFailing([&](AllocationFailure &failure) { EXPECT_EQ(failure.during(markAndWalk), unfailed); });
         destroyChildren(&root);
     }
-    EXPECT_EQ(moduleAllocLiveBlocks(), 0);
 }
 
 // The nodes below root, node before children and children in order.

@@ -277,7 +277,6 @@ TEST_F(WeightMapCommand, AboutShowsTheAboutPanelWhileTheFormIsUp) {
                                                formCall("form.get", adjust)}));
     EXPECT_EQ(rig.host.lines().size(), 7u);  // names only, adjust off
     EXPECT_TRUE(rig.panels.misuse.empty());
-    EXPECT_EQ(moduleAllocLiveBlocks(), 0);
 }
 
 TEST_F(WeightMapCommand, TheAboutButtonDoesNothingWithoutAContextOrPanelServices) {

@@ -10,7 +10,7 @@
 #include "sim/sim_text.h"
 #include "sim_tool.h"
 #include "spelling.h"
-#include "text_output.h"
+#include "text_table.h"
 #include "wording.h"
 #include "world.h"
 

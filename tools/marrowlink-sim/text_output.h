@@ -28,5 +28,3 @@ std::string boneFlagsText(const SimItem &item, NameEncoding encoding);
 std::string itemFlagsText(const World &world, int index);
 // The module's server table as the tool read it.
 void printServers(std::FILE *out, const LoadedModule &module);
-// Rows of cells in columns as wide as their widest cell.
-void printTable(std::FILE *out, const std::vector<std::vector<std::string>> &rows);

@@ -6,6 +6,7 @@
 #include "sim/sim_text.h"
 #include "spelling.h"
 #include "text_output.h"
+#include "text_table.h"
 
 namespace {
 
