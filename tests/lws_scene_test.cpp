@@ -63,16 +63,6 @@ std::string noChangeWrite(const LwsScene &scene) {
     return out;
 }
 
-std::string withCrlf(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 TEST(LwsScene, EveryBundledFileIsInTheTableAndEveryRowIsThere) {
     REQUIRE_SCENES();
     std::set<std::string> listed;

@@ -148,16 +148,6 @@ int lineOf(const std::string &text, const std::string &part, const std::string &
     return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
 }
 
-std::string crlf(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 const std::string afterChannel5 = "Channel 5\n{ Envelope\n  1\n  Key 0 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
 
 // A failure that names the scene and the run, and every problem by its line.
@@ -185,7 +175,7 @@ TEST(LwsStructure, CatchesWhatItMustAndPassesWhatLightWaveWrites) {
     };
     const Case cases[] = {
         {"an LWSC 3 rig", v3, "", ""},
-        {"an LWSC 8 rig with pivot rotations, CRLF", crlf(v8), "", ""},
+        {"an LWSC 8 rig with pivot rotations, CRLF", withCrlf(v8), "", ""},
         {"a byte-order mark", "\xEF\xBB\xBF" + v3, "", ""},
         {"an LWSC 1 scene in the old motion layout", version1Scene(), "", ""},
         {"an LWSC 1 rig", oldRigScene(1), "", ""},
@@ -261,7 +251,7 @@ TEST(LwsStructure, CatchesWhatItMustAndPassesWhatLightWaveWrites) {
          "closes no block"},
         {"a plug-in never ended", replaced(v3, "ShadowOptions 7\n", "Plugin MeshDeformerHandler 1 _Bones\n"), "Plugin",
          "has no EndPlugin"},
-        {"LF lines added to a CRLF scene", replaced(crlf(v3), "BoneStrength 1\r\n", "BoneStrength 1\n"),
+        {"LF lines added to a CRLF scene", replaced(withCrlf(v3), "BoneStrength 1\r\n", "BoneStrength 1\n"),
          "BoneStrength 1\n", "the line ends in LF where the file's lines end in CRLF"},
         {"not a scene", "LWSX\n3\n", "LWSX", "not LWSC"},
         {"a version LightWave never wrote", replaced(v3, "LWSC\n3\n", "LWSC\n6\n"), "6\n", "not a scene version"},
@@ -320,9 +310,9 @@ std::vector<Scene> everyScene(const TempFolder &dir) {
         std::string text;
     } rigs[] = {
         {"generated LWSC 3 rig", rigScene({})},
-        {"generated LWSC 3 rig with PivotRotation lines, CRLF", crlf(rigScene({3, true}))},
+        {"generated LWSC 3 rig with PivotRotation lines, CRLF", withCrlf(rigScene({3, true}))},
         {"generated LWSC 8 rig with PivotRotation lines", rigScene({8, true})},
-        {"generated LWSC 8 rig without PivotRotation lines, CRLF", crlf(rigScene({8, false}))},
+        {"generated LWSC 8 rig without PivotRotation lines, CRLF", withCrlf(rigScene({8, false}))},
         {"generated LWSC 1 rig", oldRigScene(1)},
         {"generated LWSC 2 rig", oldRigScene(2)},
     };

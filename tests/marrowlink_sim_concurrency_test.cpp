@@ -47,6 +47,16 @@ bool stopped(pid_t child, int &wstatus) {
     return ::waitpid(child, &wstatus, WUNTRACED) == child && WIFSTOPPED(wstatus);
 }
 
+// Starts weightmap --in-place on the rig, stopped by the tool itself just
+// before it replaces the scene; the process, or -1 when it did not stop there
+// (wstatus then says how it ended).
+pid_t weightmapStoppedBeforeReplace(const std::string &rig, const std::string &out, int &wstatus) {
+    ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
+    pid_t run = startTool({"weightmap", rig, "--all-objects", "--in-place"}, out);
+    ::unsetenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
+    return run > 0 && stopped(run, wstatus) ? run : -1;
+}
+
 // Lets a stopped child go on and returns its exit status.
 int finish(pid_t child) {
     int wstatus = 0;
@@ -159,12 +169,9 @@ TEST(MarrowlinkSimConcurrency, ASaveByAnotherProgramJustBeforeTheReplacementIsKe
         TempFolder dir, logs;
         const std::string rig = dir / "rig.lws";
         writeFile(rig, original);
-        ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
-        pid_t run = startTool({"weightmap", rig, "--all-objects", "--in-place"}, logs / "run.out");
-        ::unsetenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
-        ASSERT_GT(run, 0);
         int wstatus = 0;
-        ASSERT_TRUE(stopped(run, wstatus)) << exitStatusOf(wstatus) << readFile(logs / "run.out.err");
+        pid_t run = weightmapStoppedBeforeReplace(rig, logs / "run.out", wstatus);
+        ASSERT_GT(run, 0) << exitStatusOf(wstatus) << readFile(logs / "run.out.err");
         if (row.rename) {
             writeFile(logs / "saved.lws", saved);
             fs::rename(logs / "saved.lws", rig);
@@ -195,12 +202,9 @@ TEST(MarrowlinkSimConcurrency, EverySignalThatEndsARunLeavesNoFileBesideTheScene
         TempFolder dir;
         const std::string rig = dir / "rig.lws";
         writeFile(rig, original);
-        ::setenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE", rig.c_str(), 1);
-        pid_t run = startTool({"weightmap", rig, "--all-objects", "--in-place"}, logs / "run.out");
-        ::unsetenv("MARROWLINK_TEST_STOP_BEFORE_REPLACE");
-        ASSERT_GT(run, 0);
         int wstatus = 0;
-        ASSERT_TRUE(stopped(run, wstatus)) << exitStatusOf(wstatus) << readFile(logs / "run.out.err");
+        pid_t run = weightmapStoppedBeforeReplace(rig, logs / "run.out", wstatus);
+        ASSERT_GT(run, 0) << exitStatusOf(wstatus) << readFile(logs / "run.out.err");
         EXPECT_GT(entries(dir).size(), 1u);  // the new scene is there beside the old one
         ::kill(run, signal);
         ::kill(run, SIGCONT);

@@ -1,5 +1,6 @@
 // The real scene files the tests read, kept in tests/scenes with their licences
-// (or wherever MARROWLINK_SCENES points), and reading a file whole.
+// (or wherever MARROWLINK_SCENES points), reading a file whole, and a scene's
+// text with Windows line ends.
 #pragma once
 
 #include <cstdlib>
@@ -23,4 +24,15 @@ inline std::string readFile(const std::filesystem::path &path) {
     std::ostringstream content;
     content << file.rdbuf();
     return content.str();
+}
+
+// The text with every "\n" made "\r\n", as LightWave on Windows may write it.
+inline std::string withCrlf(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
 }
