@@ -529,9 +529,10 @@ struct Reader {
                 blockLine = line;
                 if (pendingChannel >= 0) {
                     wordsOf(text, words);
-                    if (words.size() >= 2 && wordAt(text, words[1]) == "Envelope")
-                        channelBlockItem = current;
-                    if (pendingChannel < 6 && words.size() >= 2 && wordAt(text, words[1]) == "Envelope") {
+                    bool envelope = words.size() >= 2 && wordAt(text, words[1]) == "Envelope";
+                    if (envelope)
+                        channelBlockItem = current;  // its closing line ends the motion so far
+                    if (envelope && pendingChannel < 6) {
                         envelopeItem = current;
                         envelopeChannel = pendingChannel;
                         envelopeCounted = false;
@@ -540,7 +541,6 @@ struct Reader {
                         channel.present = true;
                         channel.line = line;
                         channel.firstKey = static_cast<int>(scene.keys.size());
-                        item().motionEndLine = line;
                     }
                 }
                 pendingChannel = -1;
