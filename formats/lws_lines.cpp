@@ -1,5 +1,5 @@
 // The scene's text split into lines: where each starts, found eight bytes at
-// a time, and the line end most lines use.
+// a time and kept two bytes a line, and the line end most lines use.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -36,28 +36,74 @@ void forEachNewline(std::string_view text, Found found) {
             found(i);
 }
 
+// How many '\n' text holds: eight bytes at a time, counted at once.
+std::size_t newlineCount(std::string_view text) {
+    std::size_t i = 0, count = 0;
+    const std::size_t size = text.size();
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        count += static_cast<std::size_t>(std::popcount(newlineBytes(word)));
+    }
+    for (; i < size; ++i)
+        count += text[i] == '\n' ? 1u : 0u;
+    return count;
+}
+
 }  // namespace
 
 // Where each line starts; dominantEnd from the line ends most lines use.
 void splitLines(LwsScene &scene) {
     std::string_view text = scene.lines.text;
-    std::vector<std::uint32_t> &starts = scene.lines.starts;
-    std::size_t count = 1;
-    forEachNewline(text, [&](std::size_t) { ++count; });
-    starts.reserve(count);
+    LwsLines &lines = scene.lines;
+    lines.reserve(newlineCount(text) + 1);
     if (text.empty())
         return;
-    starts.push_back(0);
-    std::size_t crlf = 0, lf = 0;
+    lines.add(0);
+    std::size_t crlf = 0, lf = 0, last = 0;
     forEachNewline(text, [&](std::size_t newline) {
-        if (newline > starts.back() && text[newline - 1] == '\r')
+        if (newline > last && text[newline - 1] == '\r')
             ++crlf;
         else
             ++lf;
-        if (newline + 1 < text.size())
-            starts.push_back(static_cast<std::uint32_t>(newline + 1));
+        if (newline + 1 < text.size()) {
+            last = newline + 1;
+            lines.add(static_cast<std::uint32_t>(last));
+        }
     });
     scene.dominantEnd = crlf > lf ? "\r\n" : "\n";
 }
 
 }  // namespace lws
+
+void LwsLines::reserve(std::size_t count) {
+    offsets.reserve(count);
+    runs.reserve(count / runLines + 1);
+}
+
+void LwsLines::add(std::uint32_t begin) {
+    std::size_t index = offsets.size();
+    if (index % runLines == 0)
+        runs.push_back({begin, narrow});
+    Run &run = runs.back();
+    std::uint32_t after = begin - run.first;
+    if (run.whole == narrow && after > 0xffffu) {
+        // Too long a run for offsets: its starts so far, and the rest, whole.
+        run.whole = static_cast<std::uint32_t>(wholeStarts.size());
+        for (std::size_t k = index - index % runLines; k < index; ++k)
+            wholeStarts.push_back(run.first + offsets[k]);
+    }
+    if (run.whole != narrow) {
+        wholeStarts.push_back(begin);
+        offsets.push_back(0);
+    } else {
+        offsets.push_back(static_cast<std::uint16_t>(after));
+    }
+}
+
+void LwsLines::release() {
+    std::string().swap(text);  // swapped: a string moved from an empty one keeps its room
+    std::vector<Run>().swap(runs);
+    std::vector<std::uint16_t>().swap(offsets);
+    std::vector<std::uint32_t>().swap(wholeStarts);
+}

@@ -64,6 +64,7 @@ struct Reader {
         return false;
     }
     std::string_view textOf(int line) const { return scene.lines[static_cast<std::size_t>(line)].text; }
+    std::size_t readSoFar(int line) const { return scene.lines.start(static_cast<std::size_t>(line)); }
     LwsItem &item() { return scene.items[static_cast<std::size_t>(current)]; }
 
     int &bonesOf(int object) {
@@ -116,6 +117,7 @@ struct Reader {
                                   std::to_string(scene.items[static_cast<std::size_t>(other)].declarationLine + 1));
         item.number = number;
         ++declared[type];
+        makeRoom(scene.items, readSoFar(line), scene.lines.text.size());
         scene.items.push_back(std::move(item));
         scene.byNumber[number] = index;
         current = index;
@@ -513,6 +515,7 @@ struct Reader {
                             scene.items[static_cast<std::size_t>(envelopeItem)].channels[envelopeChannel];
                         if (words.size() >= 3 && parseDouble(wordAt(text, words[1]), key.value) &&
                             parseDouble(wordAt(text, words[2]), key.time)) {
+                            makeRoom(scene.keys, readSoFar(line), scene.lines.text.size());
                             scene.keys.push_back(key);
                             ++channel.keyCount;
                         } else if (channel.unreadKeyLine < 0) {
@@ -626,9 +629,8 @@ bool readLwsScene(std::string text, LwsScene &scene, std::string &error) {
     Reader reader(scene, error);
     if (!reader.run())
         return false;
-    // The items and keys grew by doubling; what the scene keeps is what it holds.
-    scene.items.shrink_to_fit();
-    scene.keys.shrink_to_fit();
+    trimRoom(scene.items);
+    trimRoom(scene.keys);
     return true;
 }
 

@@ -3,8 +3,10 @@
 // whole file is read.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/lws_scene.h"
 
@@ -62,6 +64,32 @@ bool isStatement(std::string_view trimmed);
 
 // Where each line of the scene's text starts, and the line end most use.
 void splitLines(LwsScene &scene);
+
+// Room for one more entry in a list that fills as the text is read, read of
+// total bytes so far. Grown by doubling, a large scene's list would be copied
+// a score of times and, at each copy, held twice; so past its first entries it
+// grows to what the whole text will likely hold (the entries so far, scaled by
+// the text still to read), and by a quarter when the text holds more than
+// that.
+template <typename T>
+void makeRoom(std::vector<T> &list, std::size_t read, std::size_t total) {
+    std::size_t size = list.size();
+    if (size < list.capacity())
+        return;
+    std::size_t room = size < 256 || read == 0
+                           ? std::max<std::size_t>(2 * size, 16)
+                           : static_cast<std::size_t>(static_cast<double>(size) * static_cast<double>(total) /
+                                                      static_cast<double>(read) * 1.03) +
+                                 16;
+    list.reserve(std::max(room, size + size / 4 + 16));
+}
+
+// A list's room beyond what it holds given back, when that is worth a copy.
+template <typename T>
+void trimRoom(std::vector<T> &list) {
+    if (list.capacity() - list.size() > list.size() / 8)
+        list.shrink_to_fit();
+}
 
 // Once every item is read: each item's parent from its ParentItem or
 // ParentObject, a loop of parents refused, each object's UseBonesFrom, the

@@ -37,17 +37,44 @@ struct LwsLine {
 // with its "\n" (a "\r" before it makes the end "\r\n"); the last line may
 // have no end. The text is at most maxText bytes, so a start fits 32 bits and
 // a line number an int.
+//
+// Where the lines start is kept in two bytes a line: lines come in runs of 64,
+// each run with the start of its first line, and each line with how far it
+// starts after that. A run longer than 64 KB (a plug-in's long line) keeps its
+// 64 starts whole instead. A large rig's lines are short: the index costs a
+// sixth of the text where whole starts would cost a third.
 struct LwsLines {
     static constexpr std::size_t maxText = 0x7fffffff;
+    static constexpr std::size_t runLines = 64;
+    static constexpr std::uint32_t narrow = 0xffffffffu;  // a run whose starts fit its offsets
+    struct Run {
+        std::uint32_t first = 0;       // where the run's first line starts
+        std::uint32_t whole = narrow;  // else: where its starts begin in wholeStarts
+    };
     std::string text;
-    std::vector<std::uint32_t> starts;
+    std::vector<Run> runs;
+    std::vector<std::uint16_t> offsets;      // line -> its start after its run's first (narrow runs)
+    std::vector<std::uint32_t> wholeStarts;  // the starts of the runs too long for offsets
 
-    std::size_t size() const { return starts.size(); }
-    bool empty() const { return starts.empty(); }
+    std::size_t size() const { return offsets.size(); }
+    bool empty() const { return offsets.empty(); }
+    // Where line index starts in the text; the text's size past the last line.
+    std::size_t start(std::size_t index) const {
+        if (index >= offsets.size())
+            return text.size();
+        const Run &run = runs[index / runLines];
+        return run.whole == narrow ? std::size_t{run.first} + offsets[index]
+                                   : wholeStarts[run.whole + index % runLines];
+    }
+    // Room for count lines, and the next line starting at begin (in order).
+    void reserve(std::size_t count);
+    void add(std::uint32_t begin);
+    // Let go of the text and the index: the lines are gone.
+    void release();
     LwsLine operator[](std::size_t index) const {
         const char *all = text.data();
-        std::size_t begin = starts[index];
-        std::size_t next = index + 1 < starts.size() ? starts[index + 1] : text.size();
+        std::size_t begin = start(index);
+        std::size_t next = start(index + 1);
         std::size_t end = next;
         if (end > begin && all[end - 1] == '\n') {
             --end;

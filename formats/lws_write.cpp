@@ -97,9 +97,7 @@ struct Patch {
     }
 
     // Where line starts in the text, or the text's end past the last line.
-    std::size_t startOf(std::size_t line) const {
-        return line < scene.lines.size() ? scene.lines.starts[line] : scene.lines.text.size();
-    }
+    std::size_t startOf(std::size_t line) const { return scene.lines.start(line); }
 
     // The lines added after a line: a last line without a line end gets one
     // before them, and the last added line goes without.

@@ -78,6 +78,30 @@ TEST(LwsLines, EveryLineAndItsEndWhereverTheBreaksFall) {
         }
 }
 
+// Lines are indexed in runs of 64 by two-byte offsets; a run that spans more
+// than 64 KB keeps whole starts. Long lines at every place in a run, the run's
+// first, its last and one that straddles two runs, read back every line.
+TEST(LwsLines, LongLinesAnywhereInARunOfLinesKeepTheirPlaces) {
+    for (std::size_t place : {2u, 3u, 63u, 64u, 65u, 100u, 127u, 128u, 191u}) {
+        for (std::size_t length : {65534u, 65535u, 65536u, 140000u}) {
+            std::string text = "LWSC\r\n3\r\n";
+            for (std::size_t line = 2; line < 260; ++line)
+                text += line == place || line == place + 70 ? "// " + std::string(length, 'x') + "\r\n"
+                                                            : "Comment" + std::to_string(line) + "\n";
+            SCOPED_TRACE("long line " + std::to_string(place) + " of " + std::to_string(length) + " bytes");
+            LwsScene scene;
+            std::string error;
+            ASSERT_TRUE(readLwsScene(text, scene, error)) << error;
+            std::vector<PlainLine> expected = plainLines(text);
+            ASSERT_EQ(scene.lines.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(scene.lines[i].text, expected[i].text) << "line " << i;
+                ASSERT_EQ(scene.lines[i].end, expected[i].end) << "line " << i;
+            }
+        }
+    }
+}
+
 TEST(LwsLines, AnEmptyTextAndOneWithoutLineEndsAreRefusedAsWhatTheyAre) {
     struct Case {
         std::string text, error;

@@ -135,11 +135,13 @@ bool readSceneInput(const std::string &path, std::string &content, InputStamp &s
 
 namespace {
 
-void fromSceneFile(World &world) {
+void fromSceneFile(World &world, bool lettingTextGo) {
     SimHost &host = world.host;
     world.fromFile = true;
     // Layers of one file told apart by name before the host takes the names.
     std::vector<std::string> plainNames = qualifyLayerNames(world.scene);
+    if (lettingTextGo)
+        world.scene.lines.release();
     fillHost(world.scene, host, world.ids);
     world.plainNames.assign(host.items.size(), std::string());
     world.numbers.assign(host.items.size(), 0);
@@ -207,7 +209,9 @@ bool buildWorld(World &world, const Options &options, Failure &failure) {
             return false;
         }
         content = std::string();
-        fromSceneFile(world);
+        // A listing writes nothing: the file's text and its lines are let go
+        // before the host is filled, so that a large scene is held once.
+        fromSceneFile(world, options.listItems);
         world.encoding = encodingOfNames(world.host);
     } catch (const std::bad_alloc &) {
         world.scene = LwsScene{};
