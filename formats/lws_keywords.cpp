@@ -119,16 +119,30 @@ Keyword keywordOf(std::string_view keyword) {
     return {};
 }
 
+namespace {
+
+// The characters of a keyword after its capital: letters, digits, '_' and
+// '/'; looked up, as every statement line passes through here.
+struct KeywordCharacters {
+    bool of[256] = {};
+    constexpr KeywordCharacters() {
+        for (int c = 0; c < 256; ++c)
+            of[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '/';
+    }
+};
+constexpr KeywordCharacters keywordCharacters;
+
+}  // namespace
+
 bool isStatement(std::string_view trimmed) {
-    if (trimmed.compare(0, 2, "//") == 0)
+    if (trimmed.size() >= 2 && trimmed[0] == '/' && trimmed[1] == '/')
         return true;
     if (trimmed.empty() || trimmed[0] < 'A' || trimmed[0] > 'Z')
         return false;
     for (char c : trimmed) {
         if (isBlank(c))
             return true;
-        bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '/';
-        if (!word)
+        if (!keywordCharacters.of[static_cast<unsigned char>(c)])
             return false;
     }
     return true;

@@ -36,14 +36,15 @@ void forEachNewline(std::string_view text, Found found) {
             found(i);
 }
 
-// How many '\n' text holds: eight bytes at a time, counted at once.
+// How many '\n' text holds, eight bytes at a time.
 std::size_t newlineCount(std::string_view text) {
     std::size_t i = 0, count = 0;
     const std::size_t size = text.size();
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
-        count += static_cast<std::size_t>(std::popcount(newlineBytes(word)));
+        // One bit a newline, at bit 7 of its byte: summed by one multiply.
+        count += static_cast<std::size_t>(((newlineBytes(word) >> 7) * 0x0101010101010101u) >> 56);
     }
     for (; i < size; ++i)
         count += text[i] == '\n' ? 1u : 0u;
@@ -81,24 +82,12 @@ void LwsLines::reserve(std::size_t count) {
     runs.reserve(count / runLines + 1);
 }
 
-void LwsLines::add(std::uint32_t begin) {
-    std::size_t index = offsets.size();
-    if (index % runLines == 0)
-        runs.push_back({begin, narrow});
+void LwsLines::widen(std::size_t index) {
+    // Too long a run for offsets: its starts so far, and the rest, whole.
     Run &run = runs.back();
-    std::uint32_t after = begin - run.first;
-    if (run.whole == narrow && after > 0xffffu) {
-        // Too long a run for offsets: its starts so far, and the rest, whole.
-        run.whole = static_cast<std::uint32_t>(wholeStarts.size());
-        for (std::size_t k = index - index % runLines; k < index; ++k)
-            wholeStarts.push_back(run.first + offsets[k]);
-    }
-    if (run.whole != narrow) {
-        wholeStarts.push_back(begin);
-        offsets.push_back(0);
-    } else {
-        offsets.push_back(static_cast<std::uint16_t>(after));
-    }
+    run.whole = static_cast<std::uint32_t>(wholeStarts.size());
+    for (std::size_t k = index - index % runLines; k < index; ++k)
+        wholeStarts.push_back(run.first + offsets[k]);
 }
 
 void LwsLines::release() {

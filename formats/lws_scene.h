@@ -68,7 +68,20 @@ struct LwsLines {
     }
     // Room for count lines, and the next line starting at begin (in order).
     void reserve(std::size_t count);
-    void add(std::uint32_t begin);
+    void add(std::uint32_t begin) {
+        std::size_t index = offsets.size();
+        if (index % runLines == 0)
+            runs.push_back({begin, narrow});
+        std::uint32_t after = begin - runs.back().first;
+        if (after > 0xffffu && runs.back().whole == narrow)
+            widen(index);
+        if (runs.back().whole != narrow) {
+            wholeStarts.push_back(begin);
+            after = 0;
+        }
+        offsets.push_back(static_cast<std::uint16_t>(after));
+    }
+    void widen(std::size_t index);
     // Let go of the text and the index: the lines are gone.
     void release();
     LwsLine operator[](std::size_t index) const {

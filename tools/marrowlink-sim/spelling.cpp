@@ -74,6 +74,24 @@ void appendEscape(std::string &out, std::string_view bytes) {
     }
 }
 
+// Names and lines are mostly plain ASCII, which the spellings below give back
+// as they stand: such a text is copied whole instead of character by
+// character. isAscii: every byte below 0x80; printsAsItIs: every byte a
+// printable ASCII character (no control), other than except.
+bool isAscii(std::string_view text) {
+    for (char b : text)
+        if (static_cast<unsigned char>(b) >= 0x80)
+            return false;
+    return true;
+}
+
+bool printsAsItIs(std::string_view text, char except) {
+    for (char b : text)
+        if (b < 0x20 || b > 0x7e || b == except)
+            return false;
+    return true;
+}
+
 // Walks the text as characters: each call gets the character, the bytes it
 // came from, and whether those bytes were UTF-8.
 template <typename Visit>
@@ -180,6 +198,8 @@ bool isUtf8(std::string_view text) {
 const char *encodingName(NameEncoding encoding) { return encoding == NameEncoding::utf8 ? "utf-8" : "windows-1252"; }
 
 std::string unicodeText(std::string_view bytes, NameEncoding encoding) {
+    if (isAscii(bytes))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     eachCharacter(bytes, encoding, [&](char32_t c, std::string_view) { appendUtf8(out, c); });
@@ -187,6 +207,8 @@ std::string unicodeText(std::string_view bytes, NameEncoding encoding) {
 }
 
 std::string shownText(std::string_view bytes, NameEncoding encoding) {
+    if (printsAsItIs(bytes, '\\'))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     eachCharacter(bytes, encoding, [&](char32_t c, std::string_view from) {
@@ -201,6 +223,8 @@ std::string shownText(std::string_view bytes, NameEncoding encoding) {
 }
 
 std::string terminalText(std::string_view text) {
+    if (printsAsItIs(text, '\0'))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     eachCharacter(text, NameEncoding::utf8, [&](char32_t c, std::string_view from) {
