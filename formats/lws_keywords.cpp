@@ -121,31 +121,42 @@ Keyword keywordOf(std::string_view keyword) {
 
 namespace {
 
-// The characters of a keyword after its capital: letters, digits, '_' and
-// '/'; looked up, as every statement line passes through here.
+// What each character is to a keyword after its capital: part of it (letters,
+// digits, '_' and '/'), its end (a blank) or neither. Looked up, as every
+// statement line passes through here.
+enum KeywordCharacter : unsigned char { notInKeyword, inKeyword, endsKeyword };
 struct KeywordCharacters {
-    bool of[256] = {};
+    KeywordCharacter of[256] = {};
     constexpr KeywordCharacters() {
         for (int c = 0; c < 256; ++c)
-            of[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '/';
+            of[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '/'
+                        ? inKeyword
+                    : c == ' ' || c == '\t' ? endsKeyword
+                                            : notInKeyword;
     }
 };
 constexpr KeywordCharacters keywordCharacters;
 
 }  // namespace
 
-bool isStatement(std::string_view trimmed) {
-    if (trimmed.size() >= 2 && trimmed[0] == '/' && trimmed[1] == '/')
-        return true;
-    if (trimmed.empty() || trimmed[0] < 'A' || trimmed[0] > 'Z')
-        return false;
-    for (char c : trimmed) {
-        if (isBlank(c))
-            return true;
-        if (!keywordCharacters.of[static_cast<unsigned char>(c)])
-            return false;
+std::size_t statementKeyword(std::string_view trimmed) {
+    std::size_t i = 0;
+    if (trimmed.size() >= 2 && trimmed[0] == '/' && trimmed[1] == '/') {
+        // A comment's first word runs to a blank, whatever it holds.
+        while (i < trimmed.size() && keywordCharacters.of[static_cast<unsigned char>(trimmed[i])] != endsKeyword)
+            ++i;
+        return i;
     }
-    return true;
+    if (trimmed.empty() || trimmed[0] < 'A' || trimmed[0] > 'Z')
+        return 0;
+    for (; i < trimmed.size(); ++i) {
+        KeywordCharacter kind = keywordCharacters.of[static_cast<unsigned char>(trimmed[i])];
+        if (kind == endsKeyword)
+            return i;
+        if (kind == notInKeyword)
+            return 0;
+    }
+    return i;
 }
 
 }  // namespace lws

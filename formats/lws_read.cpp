@@ -562,12 +562,15 @@ struct Reader {
             }
             if (isNumericLine(trimmed))
                 continue;  // data of a statement we do not read
-            if (!isStatement(trimmed)) {
+            std::size_t keyword = statementKeyword(trimmed);
+            if (keyword == 0) {
                 if (scene.skippedLines++ == 0)
                     scene.firstSkippedLine = line;
                 continue;
             }
-            wordsOf(text, words, 1);
+            auto begin = static_cast<std::size_t>(trimmed.data() - text.data());
+            words.clear();
+            words.push_back({begin, begin + keyword});
             if (!statement(line))
                 return false;
         }

@@ -59,8 +59,11 @@ Keyword keywordOf(std::string_view keyword);
 
 // A statement starts with a keyword: a capital letter, then letters, digits,
 // '_' or '/' (Pre/PostBehavior), up to a blank or the line's end. Comments
-// ("// ...") count as statements too; anything else is no statement.
-bool isStatement(std::string_view trimmed);
+// ("// ...") count as statements too; anything else is no statement. The
+// keyword's length, 0 for no statement (a comment's keyword is its "//" and
+// what follows up to a blank).
+std::size_t statementKeyword(std::string_view trimmed);
+inline bool isStatement(std::string_view trimmed) { return statementKeyword(trimmed) > 0; }
 
 // Where each line of the scene's text starts, and the line end most use.
 void splitLines(LwsScene &scene);

@@ -149,13 +149,6 @@ bool isNumericLine(std::string_view trimmed) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
-std::string_view trimmedStart(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    return text.substr(i);
-}
-
 double toDegrees(const LwsScene &scene, double value) {
     return scene.channelAnglesInDegrees() ? value : value * 180.0 / pi;
 }

@@ -28,7 +28,12 @@ inline std::string wordText(std::string_view text, const Word &word) { return st
 // The text after the keyword and its one blank: names and file names run to
 // the end of the line and may hold blanks of their own.
 std::string_view restAfter(std::string_view text, std::size_t end);
-std::string_view trimmedStart(std::string_view text);
+inline std::string_view trimmedStart(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    return text.substr(i);
+}
 // A line of numbers (motion data), told by its first character.
 bool isNumericLine(std::string_view trimmed);
 
