@@ -59,7 +59,7 @@ TEST(ValidateSelection, OnlyTheFirstSelectedItemDecides) {
         EXPECT_EQ(context.validateSelection(commandActivate), row.accepted);
         EXPECT_EQ(host.errors().size(), row.accepted ? 0u : 1u);
         if (row.accepted) {
-            EXPECT_TRUE(context.snapshotSelection());
+            context.snapshotSelection();
             ASSERT_EQ(context.selection.count, 2u);
             EXPECT_EQ(context.selection.items[0], row.selection[0]);
             EXPECT_EQ(context.selection.items[1], row.selection[1]);
@@ -92,7 +92,7 @@ TEST(SnapshotSelection, TwentyFiveItemsGrowTheListInStepsOfTenAndComeBackInOrder
         CommandContext context(host.lookup(), host.genericRecord());
         EXPECT_EQ(context.selection.capacity, 10u);
         ASSERT_TRUE(context.validateSelection(commandActivate));
-        EXPECT_TRUE(context.snapshotSelection());
+        context.snapshotSelection();
         EXPECT_EQ(context.selection.count, 25u);
         EXPECT_EQ(context.selection.capacity, 30u);
         EXPECT_EQ(std::vector<ItemId>(context.selection.items, context.selection.items + 25), selection);

@@ -2,7 +2,7 @@
 // header, balanced blocks and plug-in bodies, each motion's channels, the
 // order LightWave writes an item's statements in, and the statements each
 // version has. It reads the text on its own, sharing nothing with the scene
-// reader of sim/, so that a fault of that reader cannot hide the same fault in
+// reader of formats/, so that a fault of that reader cannot hide the same fault in
 // what the tool writes.
 #pragma once
 

@@ -88,13 +88,12 @@ bool CommandContext::validateSelection(CommandKind kind) {
     return true;
 }
 
-bool CommandContext::snapshotSelection() {
+void CommandContext::snapshotSelection() {
     const ItemId *selected = selectedItems();
-    if (selected == nullptr || selected[0] == nullptr)
-        return false;
+    if (selected == nullptr)
+        return;
     for (const ItemId *id = selected; *id != nullptr; ++id)
         selection.append(*id);
-    return true;
 }
 
 void CommandContext::sendCommand(const char *line) {

@@ -46,7 +46,7 @@ struct CommandContext {
     // one is missing (when it can) and the command must stop without a line.
     bool requireServices(CommandKind kind);
     bool validateSelection(CommandKind kind);
-    bool snapshotSelection();
+    void snapshotSelection();
     void sendCommand(const char *line);
     void restoreSelection();
 

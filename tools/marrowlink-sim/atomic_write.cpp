@@ -45,9 +45,28 @@ std::string temporaryName(const std::string &name, const std::string &suffix, st
     return "." + name.substr(0, cut) + suffix;
 }
 
+// The temporary file took the target's name, or is gone: nothing of the write
+// is left to remove, on a signal or later.
+void forgetTemporary(PreparedWrite &write) {
+    keepOnSignal(write.temporary);
+    write.temporary.clear();
+}
+
 }  // namespace
 
 PreparedWrite::~PreparedWrite() { abandonWrite(*this); }
+
+void abandonWrite(PreparedWrite &write) {
+    if (write.temporary.empty())
+        return;
+    SignalsHeld held;
+#if defined(_WIN32)
+    DeleteFileW(widePath(write.temporary).c_str());
+#else
+    ::unlink(write.temporary.c_str());
+#endif
+    forgetTemporary(write);
+}
 
 bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error, bool *unchanged) {
     PreparedWrite write;
@@ -277,8 +296,7 @@ bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &r
             return false;
         }
         ::unlink(write.temporary.c_str());  // the old file
-        keepOnSignal(write.temporary);
-        write.temporary.clear();
+        forgetTemporary(write);
         return true;
     }
     // Not swapped (a file system without the exchange): a plain rename.
@@ -288,18 +306,8 @@ bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &r
         abandonWrite(write);
         return false;
     }
-    keepOnSignal(write.temporary);
-    write.temporary.clear();
+    forgetTemporary(write);
     return true;
-}
-
-void abandonWrite(PreparedWrite &write) {
-    if (write.temporary.empty())
-        return;
-    SignalsHeld held;
-    ::unlink(write.temporary.c_str());
-    keepOnSignal(write.temporary);
-    write.temporary.clear();
 }
 
 #else  // Windows
@@ -541,18 +549,8 @@ bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &)
         abandonWrite(write);
         return false;
     }
-    keepOnSignal(write.temporary);
-    write.temporary.clear();
+    forgetTemporary(write);
     return true;
-}
-
-void abandonWrite(PreparedWrite &write) {
-    if (write.temporary.empty())
-        return;
-    SignalsHeld held;
-    DeleteFileW(widePath(write.temporary).c_str());
-    keepOnSignal(write.temporary);
-    write.temporary.clear();
 }
 
 #endif

@@ -39,9 +39,21 @@ std::string inTheWay(const std::string &path) {
            "working on the scene)";
 }
 
+// Waits for the system's lock on the lock file at path, making the file when
+// there is none, and takes it; each system's below.
+bool lockFile(const std::string &path, SceneLock &lock, std::string &error);
+
 }  // namespace
 
 SceneLock::~SceneLock() { unlockScene(*this); }
+
+bool lockScene(const std::string &scene, SceneLock &lock, std::string &error) {
+    unlockScene(lock);
+    std::string target;
+    if (!checkWriteTarget(scene, target, error))
+        return false;
+    return lockFile(hiddenNameBeside(target, lockSuffix), lock, error);
+}
 
 #if !defined(_WIN32)
 
@@ -60,14 +72,7 @@ bool folderWritable(const std::string &path) {
     return writable;
 }
 
-}  // namespace
-
-bool lockScene(const std::string &scene, SceneLock &lock, std::string &error) {
-    unlockScene(lock);
-    std::string target;
-    if (!checkWriteTarget(scene, target, error))
-        return false;
-    std::string path = hiddenNameBeside(target, lockSuffix);
+bool lockFile(const std::string &path, SceneLock &lock, std::string &error) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // Read-only is enough for flock; O_NONBLOCK keeps a FIFO put there
         // from holding the open.
@@ -110,6 +115,8 @@ bool lockScene(const std::string &scene, SceneLock &lock, std::string &error) {
     return false;
 }
 
+}  // namespace
+
 void unlockScene(SceneLock &lock) {
     if (lock.descriptor < 0)
         return;
@@ -146,14 +153,7 @@ bool namesThisFile(const std::wstring &name, HANDLE handle, bool &empty) {
     return same;
 }
 
-}  // namespace
-
-bool lockScene(const std::string &scene, SceneLock &lock, std::string &error) {
-    unlockScene(lock);
-    std::string target;
-    if (!checkWriteTarget(scene, target, error))
-        return false;
-    std::string path = hiddenNameBeside(target, lockSuffix);
+bool lockFile(const std::string &path, SceneLock &lock, std::string &error) {
     std::wstring name = widePath(path);
     DWORD code = 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -201,6 +201,8 @@ bool lockScene(const std::string &scene, SceneLock &lock, std::string &error) {
     error = "cannot lock '" + path + "'" + (code != 0 ? ": " + systemMessage(code) : ": other runs kept removing it");
     return false;
 }
+
+}  // namespace
 
 void unlockScene(SceneLock &lock) {
     if (lock.handle == nullptr)
