@@ -142,11 +142,6 @@ std::string temporaryName(const std::string &name, const std::string &suffix, st
 
 PreparedWrite::~PreparedWrite() { abandonWrite(*this); }
 
-bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error) {
-    return prepareWrite(
-        path, [&](const WriteSink &sink) { return sink(text); }, write, error);
-}
-
 bool writeFileAtomically(const std::string &path, const std::string &text, std::string &error, bool *unchanged) {
     PreparedWrite write;
     if (!prepareWrite(path, text, write, error) || !commitWrite(write, error))
@@ -154,6 +149,11 @@ bool writeFileAtomically(const std::string &path, const std::string &text, std::
     if (unchanged != nullptr)
         *unchanged = write.unchanged;
     return true;
+}
+
+bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error) {
+    return prepareWrite(
+        path, [&](const WriteSink &sink) { return sink(text); }, write, error);
 }
 
 #if !defined(_WIN32)
