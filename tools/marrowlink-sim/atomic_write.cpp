@@ -63,13 +63,13 @@ struct NewText {
     std::vector<char> held;        // the target's bytes read: those from heldAt to heldEnd not yet compared
     std::size_t heldAt = 0, heldEnd = 0;
 
-    void start(FileHandle file, bool write, FileHandle old, bool compare, std::uint64_t oldSize) {
+    void start(FileHandle file, bool writable, FileHandle old, bool comparable, std::uint64_t oldSize) {
         temporary = file;
-        writing = write;
+        writing = writable;
         if (writing)
             block.reserve(blockSize);
         target = old;
-        same = compare;
+        same = comparable;
         targetSize = oldSize;
         if (same)
             held.resize(blockSize);
