@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -245,7 +246,8 @@ struct LwsItemValues {
     bool pivotRecorded = false;
 };
 
-// The lines a write changes: a diff of the scene is made from them.
+// The lines a write changes: the new file and a diff of the scene are made
+// from them and the scene's own text.
 struct LwsEdits {
     std::map<int, std::string> replaced;               // line -> its new text, where it differs
     std::map<int, std::vector<std::string>> inserted;  // line -> the lines added after it
@@ -260,17 +262,34 @@ struct LwsPatchResult {
     bool versionLacks = false;         // the change needs a statement the scene's version has not
 };
 
-// The scene's text with values[i] written into scene.items[i], for every
-// item: bone active, weight-map name, weight-map-only, normalization, rest
-// position and direction, pivot rotation and the rotation channels a pivot
-// record zeroed. Lines nothing changed are copied byte for byte; missing bone
-// lines are added where LightWave writes them, with the file's line end.
-// False, with a message naming the bone, when a changed value cannot be
-// written exactly: the message names the first few and counts the rest, and
-// result->refused gets every one. A change that needs a statement the
-// scene's version does not have (a weight-map setting or a pivot rotation in
-// an LWSC 1 or 2 scene) is refused as a whole, and result->versionLacks says
-// so. result, when given, gets the counts and the edits.
+// What writing values[i] into scene.items[i], for every item, changes: bone
+// active, weight-map name, weight-map-only, normalization, rest position and
+// direction, pivot rotation and the rotation channels a pivot record zeroed.
+// result gets the counts and the edits, which hold only the lines that change
+// or are added, never the rest of the file. Missing bone lines are added where
+// LightWave writes them. False, with a message naming the bone, when a changed
+// value cannot be written exactly: the message names the first few and counts
+// the rest, and result.refused gets every one. A change that needs a statement
+// the scene's version does not have (a weight-map setting or a pivot rotation
+// in an LWSC 1 or 2 scene) is refused as a whole, and result.versionLacks says
+// so.
+bool planLwsPatch(const LwsScene &scene, const std::vector<LwsItemValues> &values, LwsPatchResult &result,
+                  std::string &error);
+
+// Takes the new file's bytes a piece at a time, in order; a piece is valid
+// only during the call. Returns false to stop the writing.
+using LwsSink = std::function<bool(std::string_view piece)>;
+
+// Hands the scene's text with the edits to sink: the runs of lines between
+// changes as views of the file's own text, the changed and added lines
+// between them, added lines with the file's line end (a last line without a
+// line end gets one before them, and the last added line goes without). Every
+// other byte is the file's. False when sink stopped it.
+bool writePatchedScene(const LwsScene &scene, const LwsEdits &edits, const LwsSink &sink);
+
+// planLwsPatch and writePatchedScene in one, the whole text in out (left as
+// it was when nothing can be written); result, when given, gets the counts
+// and the edits.
 bool patchLwsScene(const LwsScene &scene, const std::vector<LwsItemValues> &values, std::string &out,
                    std::string &error, LwsPatchResult *result = nullptr);
 

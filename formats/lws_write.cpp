@@ -1,5 +1,7 @@
-// patchLwsScene: the values the commands left each item with written back
-// into a scene file's own lines, touching only the values that changed.
+// planLwsPatch, writePatchedScene, patchLwsScene: the values the commands left
+// each item with written back into a scene file's own lines, touching only
+// the values that changed; the new text handed over in pieces, so that a
+// large scene is never held twice.
 #include "formats/lws_scene.h"
 
 #include <algorithm>
@@ -95,71 +97,16 @@ struct Patch {
     std::string vectorText(const LwsVector &value, bool angle) const {
         return numberText(value.x, angle) + " " + numberText(value.y, angle) + " " + numberText(value.z, angle);
     }
-
-    // Where line starts in the text, or the text's end past the last line.
-    std::size_t startOf(std::size_t line) const { return scene.lines.start(line); }
-
-    // The lines added after a line: a last line without a line end gets one
-    // before them, and the last added line goes without.
-    template <typename Append>
-    void addedLines(const LwsLine &line, const std::vector<std::string> &added, Append append) const {
-        std::string_view end = line.end.empty() ? std::string_view(scene.dominantEnd) : line.end;
-        append(end);
-        for (std::size_t k = 0; k < added.size(); ++k) {
-            append(added[k]);
-            bool last = k + 1 == added.size();
-            append(last && line.end.empty() ? std::string_view() : end);
-        }
-    }
-
-    // The text with the changes: the runs of lines between changes are
-    // copied from the file's text as they stand.
-    std::string assemble() const {
-        std::size_t size = scene.lines.text.size();
-        for (const auto &[line, text] : replaced)
-            size = size + text.size() - scene.lines[static_cast<std::size_t>(line)].text.size();
-        for (const auto &[line, added] : inserted)
-            addedLines(scene.lines[static_cast<std::size_t>(line)], added,
-                       [&](std::string_view part) { size += part.size(); });
-        for (const auto &[line, added] : inserted)
-            size -= scene.lines[static_cast<std::size_t>(line)].end.size();
-        std::string out;
-        out.reserve(size);
-        const std::string_view text = scene.lines.text;
-        std::size_t copied = 0;  // bytes of the text copied or replaced so far
-        auto changed = replaced.begin();
-        auto added = inserted.begin();
-        while (changed != replaced.end() || added != inserted.end()) {
-            int next = changed == replaced.end() ? added->first
-                       : added == inserted.end() ? changed->first
-                                                 : std::min(changed->first, added->first);
-            auto index = static_cast<std::size_t>(next);
-            out.append(text.substr(copied, startOf(index) - copied));
-            LwsLine line = scene.lines[index];
-            if (changed != replaced.end() && changed->first == next)
-                out += (changed++)->second;
-            else
-                out += line.text;
-            if (added != inserted.end() && added->first == next)
-                addedLines(line, (added++)->second, [&](std::string_view part) { out += part; });
-            else
-                out += line.end;
-            copied = startOf(index + 1);
-        }
-        out.append(text.substr(copied));
-        return out;
-    }
 };
 
 bool holdsLineEnd(const std::string &text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 }  // namespace
 
-bool patchLwsScene(const LwsScene &scene, const std::vector<LwsItemValues> &values, std::string &out,
-                   std::string &error, LwsPatchResult *result) {
+bool planLwsPatch(const LwsScene &scene, const std::vector<LwsItemValues> &values, LwsPatchResult &result,
+                  std::string &error) {
     Patch patch{scene, {}, {}, {}};
-    if (result != nullptr)
-        *result = {};
+    result = {};
     if (values.size() != scene.items.size()) {
         error = "nothing written: values for " + std::to_string(values.size()) + " items, and the scene has " +
                 std::to_string(scene.items.size());
@@ -260,8 +207,7 @@ bool patchLwsScene(const LwsScene &scene, const std::vector<LwsItemValues> &valu
                 " statement, and this change needs one on " + std::to_string(items) +
                 (items == 1 ? " item" : " items") +
                 "; resave the scene from LightWave 6 or later (LWSC 3 or newer) and run the command on that";
-        if (result != nullptr)
-            result->versionLacks = true;
+        result.versionLacks = true;
         return false;
     }
     if (!refused.empty()) {
@@ -271,20 +217,78 @@ bool patchLwsScene(const LwsScene &scene, const std::vector<LwsItemValues> &valu
             error += (k > 0 ? "; " : "") + refused[k];
         if (refused.size() > refusalsNamed)
             error += "; and " + std::to_string(refused.size() - refusalsNamed) + " more that cannot be written";
-        if (result != nullptr)
-            result->refused = std::move(refused);
+        result.refused = std::move(refused);
         return false;
     }
-    out = patch.assemble();
-    if (result != nullptr) {
-        for (auto &[line, text] : patch.replaced)
-            if (text != scene.lines[static_cast<std::size_t>(line)].text) {
-                ++result->changedLines;
-                result->edits.replaced.emplace(line, std::move(text));
-            }
-        for (const auto &[line, added] : patch.inserted)
-            result->addedLines += static_cast<int>(added.size());
-        result->edits.inserted = std::move(patch.inserted);
+    // A line set to the text it had is no change: the edits keep the others,
+    // moved, not copied.
+    result.edits.replaced = std::move(patch.replaced);
+    std::erase_if(result.edits.replaced, [&](const auto &entry) {
+        return entry.second == scene.lines[static_cast<std::size_t>(entry.first)].text;
+    });
+    result.changedLines = static_cast<int>(result.edits.replaced.size());
+    for (const auto &[line, added] : patch.inserted)
+        result.addedLines += static_cast<int>(added.size());
+    result.edits.inserted = std::move(patch.inserted);
+    return true;
+}
+
+bool writePatchedScene(const LwsScene &scene, const LwsEdits &edits, const LwsSink &sink) {
+    const std::string_view text = scene.lines.text;
+    auto put = [&](std::string_view piece) { return piece.empty() || sink(piece); };
+    // Where a line starts in the text, or the text's end past the last line.
+    auto startOf = [&](std::size_t line) { return scene.lines.start(line); };
+    std::size_t copied = 0;  // bytes of the text handed over or replaced so far
+    auto changed = edits.replaced.begin();
+    auto added = edits.inserted.begin();
+    while (changed != edits.replaced.end() || added != edits.inserted.end()) {
+        int next = changed == edits.replaced.end() ? added->first
+                   : added == edits.inserted.end() ? changed->first
+                                                   : std::min(changed->first, added->first);
+        auto index = static_cast<std::size_t>(next);
+        const LwsLine line = scene.lines[index];
+        const std::size_t start = startOf(index), textEnd = start + line.text.size();
+        if (changed != edits.replaced.end() && changed->first == next) {
+            if (!put(text.substr(copied, start - copied)) || !put((changed++)->second))
+                return false;
+        } else if (!put(text.substr(copied, textEnd - copied))) {
+            return false;
+        }
+        // The line's own end goes out with the next run, unless lines are
+        // added after it.
+        copied = textEnd;
+        if (added == edits.inserted.end() || added->first != next)
+            continue;
+        const std::vector<std::string> &lines = (added++)->second;
+        std::string_view end = line.end.empty() ? std::string_view(scene.dominantEnd) : line.end;
+        if (!put(end))
+            return false;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            bool last = k + 1 == lines.size();
+            if (!put(lines[k]) || !put(last && line.end.empty() ? std::string_view() : end))
+                return false;
+        }
+        copied = startOf(index + 1);
     }
+    return put(text.substr(copied));
+}
+
+bool patchLwsScene(const LwsScene &scene, const std::vector<LwsItemValues> &values, std::string &out,
+                   std::string &error, LwsPatchResult *result) {
+    LwsPatchResult own;
+    LwsPatchResult &patch = result != nullptr ? *result : own;
+    if (!planLwsPatch(scene, values, patch, error))
+        return false;
+    std::size_t size = 0;
+    writePatchedScene(scene, patch.edits, [&](std::string_view piece) {
+        size += piece.size();
+        return true;
+    });
+    out.clear();
+    out.reserve(size);
+    writePatchedScene(scene, patch.edits, [&](std::string_view piece) {
+        out += piece;
+        return true;
+    });
     return true;
 }

@@ -86,6 +86,11 @@ std::vector<LwsItemValues> itemValuesOf(const SimHost &host, const std::vector<I
     return values;
 }
 
+bool planLwsPatch(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, LwsPatchResult &result,
+                  std::string &error) {
+    return planLwsPatch(scene, itemValuesOf(host, ids), result, error);
+}
+
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,
                    std::string &error, LwsPatchResult *result) {
     return patchLwsScene(scene, itemValuesOf(host, ids), out, error, result);

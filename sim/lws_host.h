@@ -1,6 +1,7 @@
 // The bridge between a scene file and the stand-in: fillHost builds a read
 // scene into a SimHost, itemValuesOf reads back what the commands left each
-// item with, and patchLwsScene writes those values into the scene's text.
+// item with, and planLwsPatch and patchLwsScene write those values into the
+// scene's text.
 #pragma once
 
 #include <string>
@@ -19,6 +20,11 @@ void fillHost(const LwsScene &scene, SimHost &host, std::vector<ItemId> &ids);
 // The values the host's items hold, in the order of ids: what the writer
 // writes into the scene the host was filled from.
 std::vector<LwsItemValues> itemValuesOf(const SimHost &host, const std::vector<ItemId> &ids);
+
+// The edits that write the host's state of every item into the scene (see
+// the planLwsPatch of formats/lws_scene.h).
+bool planLwsPatch(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, LwsPatchResult &result,
+                  std::string &error);
 
 // The scene's text with the host's state of every item written into it (see
 // the patchLwsScene of formats/lws_scene.h).

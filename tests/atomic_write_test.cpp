@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #endif
@@ -111,6 +113,81 @@ TEST(WriteFileAtomically, AFileThatAlreadyHoldsTheTextIsLeftAlone) {
     ASSERT_TRUE(writeFileAtomically(target, "sane\n", error, &unchanged)) << error;
     EXPECT_FALSE(unchanged);
     EXPECT_EQ(readFile(target), "sane\n");
+}
+
+// The text handed over in pieces of any size (one byte, across the write's
+// blocks, whole) lands whole; a target is left alone only when it holds every
+// byte and nothing more, however close it comes. A producer that stops
+// leaves the target and no temporary file.
+TEST(WriteFileAtomically, ATextHandedOverInPiecesIsWrittenWholeOrFoundAlreadyThere) {
+    std::string text(200000, ' ');
+    for (std::size_t k = 0; k < text.size(); ++k)
+        text[k] = static_cast<char>('a' + (k * 7 + k / 251) % 26);
+    struct Target {
+        const char *name;
+        bool exists;
+        std::string old;
+        bool unchanged;
+    };
+    std::string lastByteOther = text;
+    lastByteOther.back() = '!';
+    const Target targets[] = {
+        {"none", false, "", false},
+        {"the text", true, text, true},
+        {"the text but its last byte", true, text.substr(0, text.size() - 1), false},
+        {"the text and one byte more", true, text + "x", false},
+        {"another last byte", true, lastByteOther, false},
+        {"empty", true, "", false},
+    };
+    const std::vector<std::size_t> splits[] = {{1}, {7, 65536, 3}, {65537}, {text.size()}};
+    for (const Target &row : targets)
+        for (const std::vector<std::size_t> &split : splits) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces from " + std::to_string(split[0]) + " bytes");
+            TempFolder folder;
+            std::string target = folder / "scene.lws";
+            if (row.exists)
+                writePlain(target, row.old);
+#if !defined(_WIN32)
+            struct stat was {};
+            ::stat(target.c_str(), &was);
+#endif
+            PreparedWrite write;
+            std::string error;
+            ASSERT_TRUE(prepareWrite(
+                target,
+                [&](const WriteSink &sink) {
+                    for (std::size_t at = 0, k = 0; at < text.size(); k = (k + 1) % split.size()) {
+                        std::size_t length = std::min(split[k], text.size() - at);
+                        if (!sink(std::string_view(text).substr(at, length)))
+                            return false;
+                        at += length;
+                    }
+                    return true;
+                },
+                write, error))
+                << error;
+            EXPECT_EQ(write.unchanged, row.unchanged);
+            EXPECT_EQ(write.temporary.empty(), row.unchanged);
+            ASSERT_TRUE(commitWrite(write, error)) << error;
+            EXPECT_EQ(readFile(target), text);
+            EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
+#if !defined(_WIN32)
+            struct stat now {};
+            ::stat(target.c_str(), &now);
+            EXPECT_EQ(now.st_ino == was.st_ino, row.unchanged);
+#endif
+        }
+
+    TempFolder folder;
+    std::string target = folder / "scene.lws";
+    writePlain(target, "old");
+    PreparedWrite write;
+    std::string error;
+    EXPECT_FALSE(prepareWrite(
+        target, [](const WriteSink &sink) { return sink("new, and then") && false; }, write, error));
+    EXPECT_NE(error.find("the new text of '" + target + "' could not be made"), std::string::npos) << error;
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
 }
 
 // A name at the folder's limit still gets a temporary name that fits.
@@ -317,6 +394,48 @@ TEST(WriteFileAtomically, ASignalDuringAWriteRemovesTheTemporaryFile) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
         EXPECT_EQ(readFile(target), "old");
+    }
+}
+
+// A write that fails part-way (a full disk; here the file-size limit) says
+// so, removes its temporary file and leaves the target; a target that
+// already holds the text is still found so, as no byte of it needs writing.
+TEST(WriteFileAtomically, AWriteThatFailsPartWayLeavesTheTargetAndNoTemporaryFile) {
+    const std::string text(1 << 20, 'x');
+    for (bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "the target holds the text" : "the target holds another");
+        TempFolder folder;
+        std::string target = folder / "scene.lws";
+        writePlain(target, holds ? text : "old");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+            struct rlimit limit = {1 << 16, 1 << 16};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(3);
+            PreparedWrite write;
+            std::string error;
+            bool prepared = prepareWrite(
+                target,
+                [&](const WriteSink &sink) {
+                    for (std::size_t at = 0; at < text.size(); at += 4096)
+                        if (!sink(std::string_view(text).substr(at, 4096)))
+                            return false;
+                    return true;
+                },
+                write, error);
+            if (holds)
+                ::_exit(prepared && write.unchanged ? 0 : 4);
+            bool said = error.find("cannot write '" + folder / ".scene.lws.") != std::string::npos &&
+                        error.find(std::strerror(EFBIG)) != std::string::npos;
+            ::_exit(!prepared && said && write.temporary.empty() ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"scene.lws"}));
+        EXPECT_EQ(readFile(target), holds ? text : "old");
     }
 }
 #endif

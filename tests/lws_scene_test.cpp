@@ -393,6 +393,71 @@ TEST(LwsScene, ALastLineWithoutItsLineEndStillTakesAnAddedLine) {
     EXPECT_EQ(out, text + "\nBoneActive 0");
 }
 
+// The writer hands the new file over in pieces. Joined, they are the file
+// with the edits wherever those fall: at the first or the last line, on a
+// last line without its line end, a line both changed and followed by added
+// lines, lines whose ends differ from the file's usual one. A sink that stops
+// stops the writing at once.
+TEST(LwsScene, TheNewFileHandedOverInPiecesIsTheFileWithItsEdits) {
+    struct Case {
+        const char *name;
+        std::string text;
+        LwsEdits edits;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no edits", "LWSC\n3\n\nFirstFrame 0\n", {}, "LWSC\n3\n\nFirstFrame 0\n"},
+        {"the first line changed, lines added after the second, CRLF",
+         "LWSC\r\n3\r\n\r\nFirstFrame 0\r\n",
+         {{{0, "LWSC "}}, {{1, {"A 1", "B 2"}}}},
+         "LWSC \r\n3\r\nA 1\r\nB 2\r\n\r\nFirstFrame 0\r\n"},
+        {"lines added after a last line without its end",
+         "LWSC\n3\n\nFirstFrame 0",
+         {{}, {{3, {"A 1", "B 2"}}}},
+         "LWSC\n3\n\nFirstFrame 0\nA 1\nB 2"},
+        {"a last line without its end changed and followed by added lines, CRLF",
+         "LWSC\r\n3\r\n\r\nFirstFrame 0",
+         {{{3, "FirstFrame 5"}}, {{3, {"A 1", "B 2"}}}},
+         "LWSC\r\n3\r\n\r\nFirstFrame 5\r\nA 1\r\nB 2"},
+        {"a line changed and followed by an added line, the next line changed",
+         "LWSC\n3\n\nFirstFrame 0\nLastFrame 60\n",
+         {{{3, "FirstFrame 5"}, {4, "LastFrame 90"}}, {{3, {"A 1"}}}},
+         "LWSC\n3\n\nFirstFrame 5\nA 1\nLastFrame 90\n"},
+        {"added lines take the end of the line before them, a changed line keeps its own",
+         "LWSC\n3\n\nFirstFrame 0\r\nLastFrame 60\r\n\n",
+         {{{4, "LastFrame 90"}}, {{3, {"A 1"}}, {5, {"B 2"}}}},
+         "LWSC\n3\n\nFirstFrame 0\r\nA 1\r\nLastFrame 90\r\n\nB 2\n"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        LwsScene scene = read(row.text);
+        std::vector<std::string> pieces;
+        const char *firstPiece = nullptr;
+        ASSERT_TRUE(writePatchedScene(scene, row.edits, [&](std::string_view piece) {
+            if (pieces.empty())
+                firstPiece = piece.data();
+            pieces.emplace_back(piece);
+            return true;
+        }));
+        std::string joined;
+        for (const std::string &piece : pieces)
+            joined += piece;
+        EXPECT_EQ(joined, row.expected);
+        if (row.edits.replaced.empty() && row.edits.inserted.empty()) {
+            EXPECT_EQ(pieces.size(), 1u);
+            EXPECT_EQ(firstPiece, scene.lines.text.data());  // the file's own text, not a copy
+        }
+        for (std::size_t stop = 0; stop < pieces.size(); ++stop) {
+            std::size_t taken = 0;
+            EXPECT_FALSE(writePatchedScene(scene, row.edits, [&](std::string_view piece) {
+                EXPECT_EQ(piece, pieces[taken]);
+                return taken++ < stop;
+            }));
+            EXPECT_EQ(taken, stop + 1);
+        }
+    }
+}
+
 // A rest or pivot record needs the pose at the current frame; between keys
 // the file does not give it, and a guess written into the scene would be a
 // silent corruption.

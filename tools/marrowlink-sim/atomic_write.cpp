@@ -4,9 +4,11 @@
 
 #include "signal_cleanup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(_WIN32)
@@ -30,7 +32,98 @@ void splitPath(const std::string &path, std::string &folder, std::string &name) 
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+#if defined(_WIN32)
+using FileHandle = HANDLE;
+#else
+using FileHandle = int;
+#endif
+
 namespace {
+
+// Each system's reads and writes, below. writeAll writes every byte or gives
+// the system's code of the failure; readSome gives the bytes read, 0 at the
+// file's end, -1 on a failure.
+bool writeAll(FileHandle file, const char *data, std::size_t size, unsigned long &code);
+long long readSome(FileHandle file, char *buffer, std::size_t size);
+
+// The new text as a producer hands it over: gathered into large blocks for
+// the temporary file, so that small pieces do not cost a system call each,
+// and compared as it comes with the target's bytes, read a block at a time,
+// so that a target that already holds the text can be left alone.
+struct NewText {
+    static constexpr std::size_t blockSize = 1 << 16;
+    FileHandle temporary{};        // borrowed; written while writing
+    FileHandle target{};           // borrowed; read while same
+    bool writing = false;          // the temporary file takes the text; false once a write failed
+    bool same = false;             // every byte so far is the target's
+    unsigned long failure = 0;     // the system's code of the write that failed
+    std::uint64_t targetSize = 0;  // the target's size when the write began
+    std::uint64_t size = 0;        // bytes taken so far
+    std::vector<char> block;       // bytes taken and not yet written
+    std::vector<char> held;        // the target's bytes read: those from heldAt to heldEnd not yet compared
+    std::size_t heldAt = 0, heldEnd = 0;
+
+    void start(FileHandle file, bool writable, FileHandle old, bool comparable, std::uint64_t oldSize) {
+        temporary = file;
+        writing = writable;
+        if (writing)
+            block.reserve(blockSize);
+        target = old;
+        same = comparable;
+        targetSize = oldSize;
+        if (same)
+            held.resize(blockSize);
+    }
+    void compare(std::string_view piece) {
+        if (size + piece.size() > targetSize)
+            same = false;
+        while (same && !piece.empty()) {
+            if (heldAt == heldEnd) {
+                long long got = readSome(target, held.data(), held.size());
+                if (got <= 0) {
+                    same = false;
+                    break;
+                }
+                heldAt = 0;
+                heldEnd = static_cast<std::size_t>(got);
+            }
+            std::size_t length = std::min(piece.size(), heldEnd - heldAt);
+            same = std::memcmp(piece.data(), held.data() + heldAt, length) == 0;
+            heldAt += length;
+            piece.remove_prefix(length);
+        }
+    }
+    bool flush() {
+        if (writing && !block.empty())
+            writing = writeAll(temporary, block.data(), block.size(), failure);
+        block.clear();
+        return writing;
+    }
+    void write(std::string_view piece) {
+        if (!writing || (block.size() + piece.size() > blockSize && !flush()))
+            return;
+        if (piece.size() >= blockSize)
+            writing = writeAll(temporary, piece.data(), piece.size(), failure);
+        else
+            block.insert(block.end(), piece.begin(), piece.end());
+    }
+    // False when the piece can go nowhere: the temporary file failed, and the
+    // text is not the target's.
+    bool take(std::string_view piece) {
+        if (same)
+            compare(piece);
+        write(piece);
+        size += piece.size();
+        return writing || same;
+    }
+    // True when the target held the whole text and holds nothing more.
+    bool targetHoldsAll() {
+        return same && size == targetSize && heldAt == heldEnd && readSome(target, held.data(), held.size()) == 0;
+    }
+};
+
+// A producer that stopped on its own, its sink still taking the text.
+std::string textNotMade(const std::string &path) { return "the new text of '" + path + "' could not be made"; }
 
 // "." + name + suffix, with name cut (at a UTF-8 character's start) so that
 // the whole fits nameLimit bytes.
@@ -75,6 +168,11 @@ bool writeFileAtomically(const std::string &path, const std::string &text, std::
     if (unchanged != nullptr)
         *unchanged = write.unchanged;
     return true;
+}
+
+bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error) {
+    return prepareWrite(
+        path, [&](const WriteSink &sink) { return sink(text); }, write, error);
 }
 
 #if !defined(_WIN32)
@@ -149,49 +247,27 @@ bool examineTarget(const std::string &target, bool &exists, struct stat &status,
     return true;
 }
 
-// True when the file holds exactly text.
-bool holdsText(const std::string &target, const struct stat &status, const std::string &text) {
-    if (static_cast<std::size_t>(status.st_size) != text.size())
-        return false;
-    int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[65536];
-    std::size_t at = 0;
-    bool same = true;
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            same = got == 0 && at == text.size();
-            break;
-        }
-        auto length = static_cast<std::size_t>(got);
-        if (at + length > text.size() || std::memcmp(buffer, text.data() + at, length) != 0) {
-            same = false;
-            break;
-        }
-        at += length;
-    }
-    ::close(fd);
-    return same;
-}
-
-bool writeAll(int fd, const std::string &text) {
-    const char *data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
+bool writeAll(int fd, const char *data, std::size_t size, unsigned long &code) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
+            code = static_cast<unsigned long>(errno);
             return false;
         }
         data += written;
-        left -= static_cast<std::size_t>(written);
+        size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+long long readSome(int fd, char *buffer, std::size_t size) {
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
 }
 
 }  // namespace
@@ -209,7 +285,7 @@ bool checkWriteTarget(const std::string &path, std::string &target, std::string 
     return followLinks(path, target, error) && examineTarget(target, exists, status, error);
 }
 
-bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error) {
+bool prepareWrite(const std::string &path, const WriteProducer &produce, PreparedWrite &write, std::string &error) {
     abandonWrite(write);
     write.path = path;
     write.unchanged = false;
@@ -217,10 +293,7 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
     struct stat status;
     if (!followLinks(path, write.target, error) || !examineTarget(write.target, exists, status, error))
         return false;
-    if (exists && holdsText(write.target, status, text)) {
-        write.unchanged = true;
-        return true;
-    }
+    int target = exists ? ::open(write.target.c_str(), O_RDONLY | O_CLOEXEC) : -1;
 
     std::string folder, name;
     splitPath(write.target, folder, name);
@@ -228,15 +301,37 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
     std::vector<char> made(pattern.begin(), pattern.end());
     made.push_back('\0');
     int fd;
+    std::string unmade;  // why there is no temporary file
     {
         SignalsHeld held;
         fd = ::mkostemp(made.data(), O_CLOEXEC);
         if (fd < 0) {
-            error = failure("cannot create a temporary file in '" + folder + "'");
-            return false;
+            unmade = failure("cannot create a temporary file in '" + folder + "'");
+        } else {
+            write.temporary = made.data();
+            removeOnSignal(write.temporary);
         }
-        write.temporary = made.data();
-        removeOnSignal(write.temporary);
+    }
+    // The text goes to the temporary file and is compared with the target's
+    // as it comes. A target that holds it all is left alone, whatever
+    // became of the temporary file.
+    NewText text;
+    text.start(fd, fd >= 0, target, target >= 0, exists ? static_cast<std::uint64_t>(status.st_size) : 0);
+    bool produced = (text.writing || text.same) && produce([&](std::string_view piece) { return text.take(piece); });
+    text.flush();
+    bool unchanged = produced && text.targetHoldsAll();
+    if (target >= 0)
+        ::close(target);
+    if (unchanged) {
+        if (fd >= 0)
+            ::close(fd);
+        abandonWrite(write);
+        write.unchanged = true;
+        return true;
+    }
+    if (fd < 0) {
+        error = unmade;
+        return false;
     }
     auto fail = [&](const std::string &what) {
         error = failure(what + " '" + write.temporary + "'");
@@ -244,8 +339,16 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
         abandonWrite(write);
         return false;
     };
-    if (!writeAll(fd, text))
+    if (!text.writing) {
+        errno = static_cast<int>(text.failure);
         return fail("cannot write");
+    }
+    if (!produced) {
+        error = textNotMade(path);
+        ::close(fd);
+        abandonWrite(write);
+        return false;
+    }
     // The new file keeps the mode of the one it replaces, and its owner and
     // group where the process may give them (as root); a new one gets the
     // mode a plain create would give it.
@@ -378,31 +481,25 @@ bool examineTarget(const std::string &target, bool &exists, DWORD &attributes, s
     return true;
 }
 
-bool holdsText(const std::string &target, const std::string &text) {
-    HANDLE file = CreateFileW(widePath(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size;
-    bool same = GetFileSizeEx(file, &size) != 0 && static_cast<unsigned long long>(size.QuadPart) == text.size();
-    char buffer[65536];
-    std::size_t at = 0;
-    while (same) {
-        DWORD got = 0;
-        if (ReadFile(file, buffer, sizeof buffer, &got, nullptr) == 0) {
-            same = false;
-            break;
+bool writeAll(HANDLE file, const char *data, std::size_t size, unsigned long &code) {
+    while (size > 0) {
+        DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD done = 0;
+        if (WriteFile(file, data, chunk, &done, nullptr) == 0) {
+            code = GetLastError();
+            return false;
         }
-        if (got == 0) {
-            same = at == text.size();
-            break;
-        }
-        if (at + got > text.size() || std::memcmp(buffer, text.data() + at, got) != 0)
-            same = false;
-        at += got;
+        data += done;
+        size -= done;
     }
-    CloseHandle(file);
-    return same;
+    return true;
+}
+
+long long readSome(HANDLE file, char *buffer, std::size_t size) {
+    DWORD got = 0;
+    if (ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr) == 0)
+        return -1;
+    return static_cast<long long>(got);
 }
 
 // Another program (a virus scanner, an indexer, an editor) may hold the file
@@ -438,7 +535,7 @@ bool checkWriteTarget(const std::string &path, std::string &target, std::string 
     return examineTarget(target, exists, attributes, error);
 }
 
-bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error) {
+bool prepareWrite(const std::string &path, const WriteProducer &produce, PreparedWrite &write, std::string &error) {
     abandonWrite(write);
     write.path = path;
     write.target = path;
@@ -447,10 +544,13 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
     DWORD attributes;
     if (!examineTarget(write.target, exists, attributes, error))
         return false;
-    if (exists && holdsText(write.target, text)) {
-        write.unchanged = true;
-        return true;
-    }
+    HANDLE target = exists
+                        ? CreateFileW(widePath(write.target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                        : INVALID_HANDLE_VALUE;
+    LARGE_INTEGER targetSize;
+    bool compare = target != INVALID_HANDLE_VALUE && GetFileSizeEx(target, &targetSize) != 0;
+
     std::string folder, name;
     splitPath(write.target, folder, name);
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -471,22 +571,43 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
             break;
         }
     }
+    std::string unmade;  // why there is no temporary file
+    if (file == INVALID_HANDLE_VALUE)
+        unmade = failure("cannot create a temporary file in '" + folder + "'", code);
+    // The text goes to the temporary file and is compared with the target's
+    // as it comes. A target that holds it all is left alone, whatever
+    // became of the temporary file.
+    NewText text;
+    text.start(file, file != INVALID_HANDLE_VALUE, target, compare,
+               compare ? static_cast<std::uint64_t>(targetSize.QuadPart) : 0);
+    bool produced = (text.writing || text.same) && produce([&](std::string_view piece) { return text.take(piece); });
+    text.flush();
+    bool unchanged = produced && text.targetHoldsAll();
+    if (target != INVALID_HANDLE_VALUE)
+        CloseHandle(target);
+    if (unchanged) {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        abandonWrite(write);
+        write.unchanged = true;
+        return true;
+    }
     if (file == INVALID_HANDLE_VALUE) {
-        error = failure("cannot create a temporary file in '" + folder + "'", code);
+        error = unmade;
         return false;
     }
-    const char *data = text.data();
-    std::size_t left = text.size();
-    bool written = true;
-    while (written && left > 0) {
-        DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-        DWORD done = 0;
-        written = WriteFile(file, data, chunk, &done, nullptr) != 0;
-        data += done;
-        left -= done;
+    if (text.writing && !produced) {
+        CloseHandle(file);
+        error = textNotMade(path);
+        abandonWrite(write);
+        return false;
     }
-    written = written && FlushFileBuffers(file) != 0;
-    code = GetLastError();
+    bool written = text.writing;
+    code = text.failure;
+    if (written && FlushFileBuffers(file) == 0) {
+        written = false;
+        code = GetLastError();
+    }
     if (CloseHandle(file) == 0 && written) {
         written = false;
         code = GetLastError();

@@ -11,7 +11,8 @@
 //   file would separate silently;
 // - the new file gets the old one's mode, and its owner and group when the
 //   process may give them (as root); on Windows its attributes (read-only);
-// - a target that already holds exactly the new text is left alone;
+// - a target that already holds exactly the new text is left alone (the text
+//   is compared with it as it comes, and the temporary file dropped);
 // - the temporary name fits the folder's limit on name length;
 // - a signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ
 //   and the others: signal_cleanup.h) while a temporary file exists removes it
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // The folder a file sits in ("." for a bare name, "/" at the top) and its own
 // name; on Windows a backslash parts them too.
@@ -46,9 +48,20 @@ struct PreparedWrite {
 // it: absent, or a regular file with one name. False with the reason.
 bool checkWriteTarget(const std::string &path, std::string &target, std::string &error);
 
-// Checks the target and writes text to a temporary file beside it, flushed to
-// the disk, with the target's mode (and owner). Nothing is replaced yet. When
-// the target already holds text, makes no file and sets unchanged.
+// Takes the new file's bytes a piece at a time, in order; a piece is valid
+// only during the call. False: stop, the bytes can go nowhere.
+using WriteSink = std::function<bool(std::string_view piece)>;
+// Hands the whole new text to the sink, in order; false when it stopped (the
+// sink said so, or the text could not be made).
+using WriteProducer = std::function<bool(const WriteSink &sink)>;
+
+// Checks the target and writes the text produce hands over to a temporary
+// file beside it as it comes, so that the whole text is never held at once;
+// flushed to the disk, with the target's mode (and owner). Nothing is
+// replaced yet. When the target already holds exactly that text, leaves no
+// file and sets unchanged.
+bool prepareWrite(const std::string &path, const WriteProducer &produce, PreparedWrite &write, std::string &error);
+// The same for a text held whole.
 bool prepareWrite(const std::string &path, const std::string &text, PreparedWrite &write, std::string &error);
 // Tells whether the file a replacement retired (now named retired) is the one
 // expected; false with the reason when not.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "atomic_write.h"
@@ -75,9 +76,11 @@ Identity identityOf(const std::string &path, bool input) {
 
 std::string shownName(const std::string &path) { return path == "-" ? "standard output" : path; }
 
-// Writes bytes to standard output whole; false with the reason otherwise.
-bool writeOut(std::FILE *out, const std::string &bytes, std::string &why) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0) {
+// Writes the text produce hands over to standard output whole; false with
+// the reason otherwise.
+bool writeOut(std::FILE *out, const WriteProducer &produce, std::string &why) {
+    auto put = [&](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), out) == piece.size(); };
+    if (!produce(put) || std::fflush(out) != 0) {
         why = "cannot write to standard output";
         return false;
     }
@@ -183,28 +186,33 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
         return false;
     };
 
-    // 1. Every output's bytes, in memory.
+    // 1. What every output holds: the scene's edits, each picture's bytes.
+    // The scene's text is made as it is written, from the scene read and the
+    // edits, never held whole a second time.
     struct Made {
         Output output;
-        std::string bytes;
+        std::string bytes;  // a picture's
         bool picture = false;
         std::unique_ptr<PreparedWrite> write;
         std::string shown, kept;  // its name in messages and in the report, made before anything is written
     };
     std::vector<Made> made;
     std::string error;
+    LwsPatchResult patch;
+    bool planned = false;
     for (const Output &output : outputsOf(options)) {
         Made entry{output, {}, false, nullptr, shownName(output.path), output.path};
         if (output.option == std::string("--write") || output.option == std::string("--in-place")) {
-            LwsPatchResult result;
-            if (patchLwsScene(world.scene, world.host, world.ids, entry.bytes, error, &result)) {
-                report.changedLines = result.changedLines;
-                report.addedLines = result.addedLines;
+            // --in-place and --write share one plan.
+            if (planned || planLwsPatch(world.scene, world.host, world.ids, patch, error)) {
+                planned = true;
+                report.changedLines = patch.changedLines;
+                report.addedLines = patch.addedLines;
             } else {
-                report.refusedValues = std::move(result.refused);
+                report.refusedValues = std::move(patch.refused);
                 fail(shownName(output.path) + ": " + error +
                      (report.refusedValues.size() > refusalsNamed ? " (--json lists every one)" : ""));
-                if (result.versionLacks)
+                if (patch.versionLacks)
                     failure.status = exitRefused;  // the scene's version cannot hold the result
                 // A pose no key gives is the scene's refusal, not a file that
                 // cannot be written: say what lets it through.
@@ -234,12 +242,20 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
         made.push_back(std::move(entry));
     }
 
+    // Hands an output's bytes over: a picture's as they are, the scene's in
+    // pieces as they are made.
+    auto textOf = [&](const Made &entry) -> WriteProducer {
+        if (entry.picture)
+            return [&entry](const WriteSink &sink) { return sink(entry.bytes); };
+        return [&](const WriteSink &sink) { return writePatchedScene(world.scene, patch.edits, sink); };
+    };
+
     // 2. Every file written in full beside its target; nothing replaced yet.
     for (Made &entry : made) {
         if (entry.output.path == "-")
             continue;
         entry.write = std::make_unique<PreparedWrite>();
-        if (!prepareWrite(entry.output.path, entry.bytes, *entry.write, error))
+        if (!prepareWrite(entry.output.path, textOf(entry), *entry.write, error))
             return fail(entry.output.path + ": " + error +
                         (error.find("nothing written") == std::string::npos ? "; nothing written" : ""));
     }
@@ -276,7 +292,7 @@ bool saveOutputs(const World &world, const Options &options, std::FILE *out, Rep
     };
     for (Made &entry : made)
         if (entry.output.path == "-") {
-            if (!writeOut(out, entry.bytes, error))
+            if (!writeOut(out, textOf(entry), error))
                 return stop(error);
             record(entry);
         }

@@ -119,9 +119,8 @@ std::string headerTime(std::int64_t seconds, std::int64_t nanoseconds) {
 
 bool sceneDiff(const World &world, const std::string &name, std::string &diff, std::string &error, bool &versionLacks,
                std::vector<std::string> &refused) {
-    std::string written;
     LwsPatchResult result;
-    bool wrote = patchLwsScene(world.scene, world.host, world.ids, written, error, &result);
+    bool wrote = planLwsPatch(world.scene, world.host, world.ids, result, error);
     versionLacks = result.versionLacks;
     refused = result.refused;
     if (!wrote)
