@@ -204,11 +204,11 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
     report.boneRows.reserve(before.scope.size());
     std::vector<bool> named(host.items.size(), false);  // bones some line names
     bool bonesNamed = false;
-    for (const SimLogEntry &entry : host.log) {
+    for (SimLogEntry entry : host.log) {
         int index = host.itemOfLine(entry.line);
         if (index >= 0 && host.items[static_cast<std::size_t>(index)].type == itemBone)
             named[static_cast<std::size_t>(index)] = bonesNamed = true;
-        SentLine line{entry.line, "", 0, "", entry.accepted, entry.why};
+        SentLine line{std::string(entry.line), "", 0, "", entry.accepted, std::string(entry.why)};
         if (index >= 0) {
             line.item = host.pathOf(index);
             line.number = world.numbers[static_cast<std::size_t>(index)];
