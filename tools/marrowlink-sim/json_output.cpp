@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +28,7 @@ namespace {
 // A name of the scene in the scene's encoding (spelling.h); a file name or a
 // message as UTF-8 where it is, Windows-1252 where it is not. Either way the
 // document is valid UTF-8.
-Json text(const std::string &value, NameEncoding encoding = NameEncoding::utf8) { return unicodeText(value, encoding); }
+Json text(std::string_view value, NameEncoding encoding = NameEncoding::utf8) { return unicodeText(value, encoding); }
 
 Json texts(const std::vector<std::string> &values, NameEncoding encoding) {
     Json list = Json::array();
@@ -96,15 +97,16 @@ Json reportDocument(const Report &report, Json document) {
     document["command"] = {{"server", text(report.server)}, {"label", text(report.label)}};
     document["selectionBefore"] = texts(report.selectionBefore, names);
     Json lines = Json::array();
-    for (std::size_t k = 0; k < report.lines.size(); ++k) {
-        const SentLine &line = report.lines[k];
+    for (std::size_t k = 0, count = sentLineCount(report); k < count; ++k) {
+        SentLine line = sentLine(report, k);
+        const SimHost &host = report.world->host;
         Json row = {{"number", k + 1},
                     {"line", text(line.line, names)},
-                    {"item", text(line.item, names)},
+                    {"item", text(line.item >= 0 ? host.pathOf(line.item) : std::string(), names)},
                     {"accepted", line.accepted}};
-        if (!line.runtimeId.empty()) {
-            row["itemNumber"] = itemNumberText(line.number);
-            row["runtimeId"] = line.runtimeId;
+        if (line.item >= 0) {
+            row["itemNumber"] = itemNumberText(report.world->numbers[static_cast<std::size_t>(line.item)]);
+            row["runtimeId"] = runtimeIdText(host, line.item);
         }
         if (!line.accepted)
             row["why"] = text(line.why, names);
@@ -131,16 +133,19 @@ Json reportDocument(const Report &report, Json document) {
     document["pictures"] = texts(report.pictures, NameEncoding::utf8);
     document["result"] = report.result;
     Json bones = Json::array();
-    for (const BoneRow &row : report.boneRows)
-        bones.push_back({{"bone", text(row.path, names)},
-                         {"id", itemNumberText(row.number)},
-                         {"runtimeId", row.runtimeId},
+    for (const BoneRow &row : report.boneRows) {
+        const SimHost &host = report.world->host;
+        std::string notReached = notReachedText(report, row);
+        bones.push_back({{"bone", text(host.pathOf(row.index), names)},
+                         {"id", itemNumberText(report.world->numbers[static_cast<std::size_t>(row.index)])},
+                         {"runtimeId", runtimeIdText(host, row.index)},
                          {"inScope", row.inScope},
-                         {"notReached", row.notReached.empty() ? Json(nullptr) : text(row.notReached, names)},
+                         {"notReached", notReached.empty() ? Json(nullptr) : text(notReached, names)},
                          {"poseExact", row.poseExact},
                          {"rotationExact", row.rotationExact},
-                         {"before", state(row.before, names)},
-                         {"after", state(row.after, names)}});
+                         {"before", state(report.before.states[static_cast<std::size_t>(row.index)], names)},
+                         {"after", state(stateAfter(report, row), names)}});
+    }
     document["bones"] = bones;
     document["selectionAfter"] = texts(report.selectionAfter, names);
     if (report.guarded)
