@@ -265,15 +265,21 @@ std::string itemFlagsText(const World &world, int index) {
 void listItems(std::FILE *out, const World &world) {
     const SimHost &host = world.host;
     auto name = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
-    std::vector<std::vector<std::string>> rows = {{"id", "run-time ID", "type", "item", "parent", "bone flags"}};
-    for (std::size_t i = 0; i < host.items.size(); ++i) {
+    // The title row, then a row an item, made as it is measured and again as it is printed.
+    printTableRows(out, host.items.size() + 1, [&](std::size_t k, std::vector<std::string> &cells) {
+        if (k == 0) {
+            cells = {"id", "run-time ID", "type", "item", "parent", "bone flags"};
+            return;
+        }
+        std::size_t i = k - 1;
         const SimItem &item = host.items[i];
-        rows.push_back({"id:" + itemNumberText(world.numbers[i]), runtimeIdText(host, static_cast<int>(i)),
-                        typeWord(item.type), name(host.pathOf(static_cast<int>(i))),
-                        item.parent >= 0 ? name(host.pathOf(item.parent)) : "-",
-                        itemFlagsText(world, static_cast<int>(i))});
-    }
-    printTable(out, rows);
+        cells = {"id:" + itemNumberText(world.numbers[i]),
+                 runtimeIdText(host, static_cast<int>(i)),
+                 typeWord(item.type),
+                 name(host.pathOf(static_cast<int>(i))),
+                 item.parent >= 0 ? name(host.pathOf(item.parent)) : "-",
+                 itemFlagsText(world, static_cast<int>(i))};
+    });
     std::vector<std::string> selected;
     for (const std::string &entry : selectionNames(host))
         selected.push_back(name(entry));
