@@ -192,6 +192,8 @@ ReportBefore takeBefore(const SimHost &host) {
     for (std::size_t k = 0; k < before.scope.size(); ++k)
         if (before.rank[static_cast<std::size_t>(before.scope[k])] < 0)
             before.rank[static_cast<std::size_t>(before.scope[k])] = static_cast<std::ptrdiff_t>(k);
+    // A state an item of a large scene, kept until the report is printed: room for all at once.
+    before.states.reserve(host.items.size());
     for (const SimItem &item : host.items)
         before.states.push_back(stateOf(item));
     return before;
