@@ -329,6 +329,7 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
             runScene(one, standardOutput, run);
         } catch (const std::bad_alloc &) {
             run.ran = false;
+            run.report.world = nullptr;
             run.world.reset();
             run.failure = outOfMemoryIn(run.report, scenes[k], false);
             armMemoryReserve();
@@ -365,6 +366,7 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
                 if (run.failure.status == exitDone)
                     run.failure = outOfMemoryIn(run.report, scenes[k], true);
                 run.ran = false;
+                run.report.world = nullptr;
                 run.world.reset();  // its room for the short report
                 armMemoryReserve();
             }
