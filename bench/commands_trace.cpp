@@ -174,7 +174,7 @@ FloorScript recordLines(Scene &scene, const Command &command) {
         script.steps.begin(), script.steps.end(), [](const Step &step) { return step.call == HostCall::nodeBlock; })));
     script.lines.reserve(host.log.size());
     std::size_t textBytes = 0;
-    for (const SimLogEntry &entry : host.log)
+    for (SimLogEntry entry : host.log)
         textBytes += entry.line.size() + 1;
     script.texts.reserve(textBytes);
     auto fixedText = [&](const std::string &text) {
@@ -183,8 +183,8 @@ FloorScript recordLines(Scene &scene, const Command &command) {
             kept = script.keep(text);
         return kept;
     };
-    for (const SimLogEntry &entry : host.log) {
-        const std::string &line = entry.line;
+    for (SimLogEntry entry : host.log) {
+        std::string line(entry.line);
         script.longest = std::max(script.longest, line.size());
         std::size_t blank = line.find(' ');
         if (blank == std::string::npos) {
@@ -197,8 +197,7 @@ FloorScript recordLines(Scene &scene, const Command &command) {
         else
             script.lines.push_back({fixedText(fixed), fixed.size(), script.keep(rest), nullptr, true});
     }
-    host.log.clear();
-    host.log.shrink_to_fit();
+    host.log = SimLog();  // its room given back
     scene.reset();
     return script;
 }

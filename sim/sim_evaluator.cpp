@@ -46,7 +46,7 @@ namespace {
 
 // An item ID as the host reads one from a command line: hex digits of
 // either case, a "0x" before them allowed.
-bool parseItemId(const std::string &text, std::uintptr_t &value) {
+bool parseItemId(std::string_view text, std::uintptr_t &value) {
     std::string_view digits = text;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits.remove_prefix(2);
@@ -218,7 +218,7 @@ int SimHost::evaluate(const char *text) {
     std::string why;
     bool accepted = apply(line, why);
     if (keepLog)
-        log.push_back({line, accepted, why});
+        log.add(line, accepted, why);
     return accepted ? 1 : 0;
 }
 
@@ -253,7 +253,7 @@ bool SimHost::apply(const std::string &line, std::string &why) {
     return true;
 }
 
-int SimHost::itemOfLine(const std::string &line) const {
+int SimHost::itemOfLine(std::string_view line) const {
     for (const char *command : {"SelectItem ", "AddToSelection "}) {
         std::size_t length = std::strlen(command);
         std::uintptr_t value;

@@ -401,15 +401,15 @@ std::vector<ItemId> SimHost::allBones() const {
 
 std::vector<std::string> SimHost::lines() const {
     std::vector<std::string> all;
-    for (const SimLogEntry &entry : log)
-        all.push_back(entry.line);
+    for (SimLogEntry entry : log)
+        all.emplace_back(entry.line);
     return all;
 }
 
 std::vector<std::string> SimHost::namedLines() const {
     std::vector<std::string> named;
-    for (const SimLogEntry &entry : log) {
-        std::string line = entry.line;
+    for (SimLogEntry entry : log) {
+        std::string line(entry.line);
         int index = itemOfLine(line);
         if (index >= 0)
             line = line.substr(0, line.find(' ') + 1) + at(index).name;
@@ -429,9 +429,9 @@ std::string SimHost::pathOf(ItemId id) const { return pathOf(indexOf(id)); }
 
 std::vector<std::string> SimHost::rejectedLines() const {
     std::vector<std::string> rejected;
-    for (const SimLogEntry &entry : log)
+    for (SimLogEntry entry : log)
         if (!entry.accepted)
-            rejected.push_back(entry.line);
+            rejected.emplace_back(entry.line);
     return rejected;
 }
 

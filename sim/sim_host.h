@@ -14,10 +14,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/scene_values.h"
 #include "host/host.h"
+#include "sim/sim_log.h"
 
 // The stand-in's positions and angles are the scene file's.
 using SimVector = LwsVector;
@@ -78,12 +80,6 @@ struct SimMessage {
     int answer = 0;     // questions only
 };
 
-struct SimLogEntry {
-    std::string line;
-    bool accepted = true;
-    std::string why;  // why a line was rejected
-};
-
 enum class SimAddOrder { prepend, append };
 
 struct SimHost {
@@ -104,7 +100,7 @@ struct SimHost {
     bool keepLog = true;
 
     // ---- what the module did ----
-    std::vector<SimLogEntry> log;
+    SimLog log;
     long linesEvaluated = 0;
     std::vector<SimMessage> messages;
     std::deque<int> answers;           // answers to questions, in order
@@ -150,7 +146,7 @@ struct SimHost {
     std::string pathOf(int index) const;
     std::string pathOf(ItemId id) const;
     // The item a "SelectItem" or "AddToSelection" line names; -1 for none.
-    int itemOfLine(const std::string &line) const;
+    int itemOfLine(std::string_view line) const;
     SimItem &item(ItemId id);
     const SimItem &item(ItemId id) const;
     ItemId find(const std::string &name) const;  // first item of that name, or null

@@ -259,11 +259,12 @@ std::vector<std::string> checkRun(const HostWithForms &layout, const SceneState 
         fail(std::to_string(host.invalidItemQueries) + " queries about IDs that name no item");
 
     // Every line well formed, accepted and naming an existing item.
-    for (const SimLogEntry &entry : host.log) {
+    for (SimLogEntry entry : host.log) {
+        std::string line(entry.line.substr(0, 120));
         if (!run.hostile && !entry.accepted)
-            fail("line rejected (" + entry.why + "): " + entry.line.substr(0, 120));
-        if (!wellFormed(host, entry.line, run.kind))
-            fail("line not one the command sends: " + entry.line.substr(0, 120));
+            fail("line rejected (" + std::string(entry.why) + "): " + line);
+        if (!wellFormed(host, std::string(entry.line), run.kind))
+            fail("line not one the command sends: " + line);
     }
     if (!runs && !host.log.empty())
         fail("lines sent although the command had to stop before its first line");
@@ -356,7 +357,7 @@ std::vector<std::string> checkRun(const HostWithForms &layout, const SceneState 
     // more. A dropped entry (failed allocation) sends none.
     if (runs && !run.hostile && !run.allocationFailed && !isHierarchyKind(run.kind) && selectionType == itemObject) {
         auto editObjects = std::count_if(host.log.begin(), host.log.end(),
-                                         [](const SimLogEntry &entry) { return entry.line == "EditObjects"; });
+                                         [](SimLogEntry entry) { return entry.line == "EditObjects"; });
         if (static_cast<std::size_t>(editObjects) != before.selection.size() + 1)
             fail(std::to_string(editObjects) + " \"EditObjects\" lines for a snapshot of " +
                  std::to_string(before.selection.size()) + " entries and the restore");
@@ -407,11 +408,11 @@ std::vector<std::string> checkRun(const HostWithForms &layout, const SceneState 
     // bone it selected, when that object was not selected.
     std::set<ItemId> extra;
     if (selectionType == itemObject)
-        for (auto entry = host.log.rbegin(); entry != host.log.rend(); ++entry)
-            if (startsWith(entry->line, "SelectItem ")) {
+        for (std::size_t k = host.log.size(); k-- > 0;)
+            if (std::string line(host.log[k].line); startsWith(line, "SelectItem ")) {
                 for (std::size_t i = 0; i < host.items.size(); ++i)
-                    if (entry->line == "SelectItem " + simHex(host.idOf(static_cast<int>(i))) &&
-                        host.items[i].object >= 0 && beforeSet.count(host.idOf(host.items[i].object)) == 0)
+                    if (line == "SelectItem " + simHex(host.idOf(static_cast<int>(i))) && host.items[i].object >= 0 &&
+                        beforeSet.count(host.idOf(host.items[i].object)) == 0)
                         extra.insert(host.idOf(host.items[i].object));
                 break;
             }

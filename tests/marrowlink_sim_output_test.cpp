@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -563,6 +564,58 @@ TEST(MarrowlinkSimOutput, ListTakesSeveralScenes) {
     ToolRun missing = tool({"--list", dir / "none.lws", b});
     EXPECT_EQ(missing.status, 3);
     EXPECT_TRUE(has(missing.out, "Beta")) << missing.out;
+}
+
+// The JSON is written as it is made, a row at a time: whatever the report
+// holds, the text is what a dump of the whole document prints, to the byte:
+// nested objects and arrays indented to their depth, "[]" for an empty list,
+// null fields, names that are not UTF-8, and every field a report only has
+// sometimes.
+TEST(MarrowlinkSimOutput, JsonWrittenAsItIsMadeIsTheWholeDocumentsDump) {
+    REQUIRE_SCENES();
+    TempFolder dir;
+    std::vector<std::string> bones = {"\xC9paule", "B\xF4\x90\x80\x80", "T\x1b]0;owned\x07"};
+    writeFile(dir / "keyed.lws", rigScene(bones, true));  // Windows-1252 names, rests that cannot be written
+    writeFile(dir / "plain.lws", rigScene(bones));
+    const std::string keyed = dir / "keyed.lws", plain = dir / "plain.lws";
+    const std::string rig = scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws";
+    const std::vector<std::string> runs[] = {
+        // a line's item numbers, the form, the weight-map guard, a file written
+        {"weightmap", rig, "--all-objects", "--adjust", "--write", dir / "weighted.lws", "--json"},
+        // questions answered, no line naming an item, the diff
+        {"pivots", plain, "--all-objects", "--yes", "--diff", "--json"},
+        // a write refused: every value that could not be written, the error
+        {"rest", keyed, "--all-objects", "--yes", "--write", dir / "rested.lws", "--json"},
+        // no selection: no line, no bone, an error message
+        {"activate", plain, "--json"},
+        // a line the host rejects, and why
+        {"activate", plain, "--all-objects", "--module", MARROWLINK_RESULT_MODULE, "--json"},
+        // several scenes, one not there
+        {"activate", plain, dir / "none.lws", keyed, "--all-objects", "--json"},
+        {"--list", "--servers", keyed, "--json"},
+    };
+    std::set<std::string> fields;
+    auto collect = [&](const auto &self, const json &value) -> void {
+        if (value.is_object())
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                fields.insert(it.key());
+                self(self, it.value());
+            }
+        else if (value.is_array())
+            for (const json &entry : value)
+                self(self, entry);
+    };
+    for (const std::vector<std::string> &args : runs) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        ToolRun run = tool(args);
+        auto whole = nlohmann::ordered_json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(whole.is_discarded()) << run.out;
+        EXPECT_EQ(whole.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", run.out);
+        collect(collect, parseJson(run.out));
+    }
+    for (const char *field : {"itemNumber", "runtimeId", "why", "answer", "weightMapGuard", "writeError", "refused",
+                              "diff", "error", "form", "servers"})
+        EXPECT_EQ(fields.count(field), 1u) << field;
 }
 
 // The batch examples of the README and of every document in docs/, run as

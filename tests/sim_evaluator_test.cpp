@@ -241,9 +241,9 @@ TEST(SimEvaluator, EachLineChangesTheSelectionAndTheSceneAsLayoutDoes) {
         EXPECT_EQ(changes(before, host), row.changed);
         EXPECT_EQ(host.lines(), sent);  // every line is logged, accepted or not
         Lines why;
-        for (const SimLogEntry &entry : host.log)
+        for (SimLogEntry entry : host.log)
             if (!entry.accepted)
-                why.push_back(entry.why);
+                why.emplace_back(entry.why);
         EXPECT_EQ(why, row.rejected);
         // The list the module reads is the list the evaluator keeps.
         std::vector<ItemId> listed;

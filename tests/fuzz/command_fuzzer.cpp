@@ -367,12 +367,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         printList("selected after: ", host.selected());
         std::fprintf(stderr, "lines:\n");
         std::size_t shown = 0;
-        for (const SimLogEntry &entry : host.log) {
+        for (SimLogEntry entry : host.log) {
             if (++shown > 60) {
                 std::fprintf(stderr, "  ...\n");
                 break;
             }
-            std::string line = entry.line.substr(0, 100);
+            std::string line(entry.line.substr(0, 100));
             for (std::size_t i = 0; i < host.items.size(); ++i) {
                 std::string hex = simHex(host.idOf(static_cast<int>(i)));
                 std::size_t at = line.find(hex);

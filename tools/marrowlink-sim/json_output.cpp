@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "json_stream.h"
 #include "rig_report.h"
 #include "sim/sim_text.h"
 #include "spelling.h"
@@ -27,7 +29,7 @@ namespace {
 // A name of the scene in the scene's encoding (spelling.h); a file name or a
 // message as UTF-8 where it is, Windows-1252 where it is not. Either way the
 // document is valid UTF-8.
-Json text(const std::string &value, NameEncoding encoding = NameEncoding::utf8) { return unicodeText(value, encoding); }
+Json text(std::string_view value, NameEncoding encoding = NameEncoding::utf8) { return unicodeText(value, encoding); }
 
 Json texts(const std::vector<std::string> &values, NameEncoding encoding) {
     Json list = Json::array();
@@ -43,16 +45,19 @@ Json document() { return {{"schemaVersion", jsonSchemaVersion}}; }
 Json number(double value) { return value == 0 || !std::isfinite(value) ? 0.0 : value; }
 Json vector(const SimVector &v) { return Json::array({number(v.x), number(v.y), number(v.z)}); }
 
-Json state(const BoneState &bone, NameEncoding encoding) {
-    return {{"active", bone.active},
-            {"weightMap", text(bone.weightMap, encoding)},
-            {"weightMapOnly", bone.weightMapOnly},
-            {"normalization", bone.normalization},
-            {"restPosition", vector(bone.restPosition)},
-            {"restDirection", vector(bone.restRotation)},
-            {"pivotRotation", vector(bone.pivotRotation)},
-            {"restRecorded", bone.restRecords},
-            {"pivotRecorded", bone.pivotRecords}};
+// A bone's state as a member of the object open in stream.
+void writeState(JsonStream &stream, const char *key, const BoneState &bone, NameEncoding encoding) {
+    jsonOpen(stream, key, '{');
+    jsonMember(stream, "active", bone.active);
+    jsonMember(stream, "weightMap", text(bone.weightMap, encoding));
+    jsonMember(stream, "weightMapOnly", bone.weightMapOnly);
+    jsonMember(stream, "normalization", bone.normalization);
+    jsonMember(stream, "restPosition", vector(bone.restPosition));
+    jsonMember(stream, "restDirection", vector(bone.restRotation));
+    jsonMember(stream, "pivotRotation", vector(bone.pivotRotation));
+    jsonMember(stream, "restRecorded", bone.restRecords);
+    jsonMember(stream, "pivotRecorded", bone.pivotRecords);
+    jsonClose(stream);
 }
 
 Json formFlags(const std::vector<int> &values) {
@@ -77,41 +82,47 @@ Json failureDocument(const Failure &failure) {
     return {{"error", text(failure.message)}, {"exitStatus", failure.status}};
 }
 
-// The report's fields after those document already holds (the schema
-// version of a document of its own; nothing for an entry of several scenes).
-Json reportDocument(const Report &report, Json document) {
+// The report's fields, written into the object open in stream after those
+// it already holds (the schema version of a document of its own; nothing for
+// an entry of several scenes). The lines and bones, as many as a large scene
+// has, are written a row at a time.
+void writeReport(JsonStream &stream, const Report &report) {
     NameEncoding names = report.encoding;
-    document["scene"] = {
-        {"file", text(report.scene)},
-        {"version", report.version},
-        {"nameEncoding", encodingName(names)},
-        {"objects", report.objects},
-        {"bones", report.bones},
-        {"lights", report.lights},
-        {"cameras", report.cameras},
-        {"notes", texts(report.notes, names)},
-        {"skippedLines", report.skippedLines},
-        {"firstSkippedLine", report.firstSkippedLine >= 0 ? Json(report.firstSkippedLine + 1) : Json(nullptr)}};
-    document["module"] = text(report.modulePath);
-    document["command"] = {{"server", text(report.server)}, {"label", text(report.label)}};
-    document["selectionBefore"] = texts(report.selectionBefore, names);
-    Json lines = Json::array();
-    for (std::size_t k = 0; k < report.lines.size(); ++k) {
-        const SentLine &line = report.lines[k];
-        Json row = {{"number", k + 1},
-                    {"line", text(line.line, names)},
-                    {"item", text(line.item, names)},
-                    {"accepted", line.accepted}};
-        if (!line.runtimeId.empty()) {
-            row["itemNumber"] = itemNumberText(line.number);
-            row["runtimeId"] = line.runtimeId;
+    jsonMember(
+        stream, "scene",
+        {{"file", text(report.scene)},
+         {"version", report.version},
+         {"nameEncoding", encodingName(names)},
+         {"objects", report.objects},
+         {"bones", report.bones},
+         {"lights", report.lights},
+         {"cameras", report.cameras},
+         {"notes", texts(report.notes, names)},
+         {"skippedLines", report.skippedLines},
+         {"firstSkippedLine", report.firstSkippedLine >= 0 ? Json(report.firstSkippedLine + 1) : Json(nullptr)}});
+    jsonMember(stream, "module", text(report.modulePath));
+    jsonMember(stream, "command", {{"server", text(report.server)}, {"label", text(report.label)}});
+    jsonMember(stream, "selectionBefore", texts(report.selectionBefore, names));
+    jsonOpen(stream, "lines", '[');
+    for (std::size_t k = 0, count = sentLineCount(report); k < count; ++k) {
+        SentLine line = sentLine(report, k);
+        const SimHost &host = report.world->host;
+        jsonOpen(stream, nullptr, '{');
+        jsonMember(stream, "number", k + 1);
+        jsonMember(stream, "line", text(line.line, names));
+        jsonMember(stream, "item", text(line.item >= 0 ? host.pathOf(line.item) : std::string(), names));
+        jsonMember(stream, "accepted", line.accepted);
+        if (line.item >= 0) {
+            jsonMember(stream, "itemNumber",
+                       itemNumberText(report.world->numbers[static_cast<std::size_t>(line.item)]));
+            jsonMember(stream, "runtimeId", runtimeIdText(host, line.item));
         }
         if (!line.accepted)
-            row["why"] = text(line.why, names);
-        lines.push_back(row);
+            jsonMember(stream, "why", text(line.why, names));
+        jsonClose(stream);
     }
-    document["lines"] = lines;
-    Json messages = Json::array();
+    jsonClose(stream);
+    jsonOpen(stream, "messages", '[');
     for (const SimMessage &message : report.messages) {
         Json row = {{"kind", message.kind},
                     {"title", text(message.title, names)},
@@ -119,56 +130,74 @@ Json reportDocument(const Report &report, Json document) {
                     {"text2", message.text2 == "(null)" ? Json(nullptr) : text(message.text2, names)}};
         if (message.kind == "yesNo" || message.kind == "okCancel")
             row["answer"] = message.answer;
-        messages.push_back(row);
+        jsonMember(stream, nullptr, row);
     }
-    document["messages"] = messages;
+    jsonClose(stream);
     if (report.formShown)
-        document["form"] = {{"title", text(report.formTitle, names)},   {"shown", formFlags(report.formPreset)},
-                            {"answered", formFlags(report.formAnswer)}, {"confirmed", report.formConfirmed},
-                            {"aboutPresses", report.aboutPresses},      {"aboutPanels", report.aboutPanels}};
+        jsonMember(stream, "form",
+                   {{"title", text(report.formTitle, names)},
+                    {"shown", formFlags(report.formPreset)},
+                    {"answered", formFlags(report.formAnswer)},
+                    {"confirmed", report.formConfirmed},
+                    {"aboutPresses", report.aboutPresses},
+                    {"aboutPanels", report.aboutPanels}});
     else
-        document["form"] = nullptr;
-    document["pictures"] = texts(report.pictures, NameEncoding::utf8);
-    document["result"] = report.result;
-    Json bones = Json::array();
-    for (const BoneRow &row : report.boneRows)
-        bones.push_back({{"bone", text(row.path, names)},
-                         {"id", itemNumberText(row.number)},
-                         {"runtimeId", row.runtimeId},
-                         {"inScope", row.inScope},
-                         {"notReached", row.notReached.empty() ? Json(nullptr) : text(row.notReached, names)},
-                         {"poseExact", row.poseExact},
-                         {"rotationExact", row.rotationExact},
-                         {"before", state(row.before, names)},
-                         {"after", state(row.after, names)}});
-    document["bones"] = bones;
-    document["selectionAfter"] = texts(report.selectionAfter, names);
+        jsonMember(stream, "form", nullptr);
+    jsonMember(stream, "pictures", texts(report.pictures, NameEncoding::utf8));
+    jsonMember(stream, "result", report.result);
+    jsonOpen(stream, "bones", '[');
+    for (const BoneRow &row : report.boneRows) {
+        const SimHost &host = report.world->host;
+        std::string notReached = notReachedText(report, row);
+        jsonOpen(stream, nullptr, '{');
+        jsonMember(stream, "bone", text(host.pathOf(row.index), names));
+        jsonMember(stream, "id", itemNumberText(report.world->numbers[static_cast<std::size_t>(row.index)]));
+        jsonMember(stream, "runtimeId", runtimeIdText(host, row.index));
+        jsonMember(stream, "inScope", row.inScope);
+        jsonMember(stream, "notReached", notReached.empty() ? Json(nullptr) : text(notReached, names));
+        jsonMember(stream, "poseExact", row.poseExact);
+        jsonMember(stream, "rotationExact", row.rotationExact);
+        writeState(stream, "before", report.before.states[static_cast<std::size_t>(row.index)], names);
+        writeState(stream, "after", stateAfter(report, row), names);
+        jsonClose(stream);
+    }
+    jsonClose(stream);
+    jsonMember(stream, "selectionAfter", texts(report.selectionAfter, names));
     if (report.guarded)
-        document["weightMapGuard"] = mapGuardJson(report.check, report.guard, report.refused, report.allowed);
+        jsonMember(stream, "weightMapGuard", mapGuardJson(report.check, report.guard, report.refused, report.allowed));
     if (!report.writeError.empty()) {
-        document["writeError"] = text(report.writeError, names);
+        jsonMember(stream, "writeError", text(report.writeError, names));
         if (!report.refusedValues.empty())
-            document["refused"] = texts(report.refusedValues, names);
+            jsonMember(stream, "refused", texts(report.refusedValues, names));
     }
     if (report.written.empty())
-        document["written"] = nullptr;
+        jsonMember(stream, "written", nullptr);
     else
-        document["written"] = {{"file", text(report.written)},
-                               {"changedLines", report.changedLines},
-                               {"addedLines", report.addedLines},
-                               {"unchanged", report.unchanged}};
+        jsonMember(stream, "written",
+                   {{"file", text(report.written)},
+                    {"changedLines", report.changedLines},
+                    {"addedLines", report.addedLines},
+                    {"unchanged", report.unchanged}});
     if (report.diffAsked)
-        document["diff"] = text(report.diff, names);
-    document["bonesChanged"] = report.bonesChanged;
-    document["exitStatus"] = report.exitStatus;
+        jsonMember(stream, "diff", text(report.diff, names));
+    jsonMember(stream, "bonesChanged", report.bonesChanged);
+    jsonMember(stream, "exitStatus", report.exitStatus);
     if (!report.error.empty())
-        document["error"] = text(report.error);
-    return document;
+        jsonMember(stream, "error", text(report.error));
 }
 
 }  // namespace
 
-void printJson(std::FILE *out, const Report &report) { print(out, reportDocument(report, document())); }
+void printJson(std::FILE *out, const Report &report) {
+    JsonStream stream;
+    stream.out = out;
+    jsonOpen(stream, nullptr, '{');
+    jsonMember(stream, "schemaVersion", jsonSchemaVersion);
+    writeReport(stream, report);
+    jsonClose(stream);
+    stream.piece += '\n';
+    jsonFlush(stream);
+}
 
 void printJsonFailure(std::FILE *out, const Failure &failure) {
     Json whole = document();
@@ -178,28 +207,39 @@ void printJsonFailure(std::FILE *out, const Failure &failure) {
 
 void printJsonScene(std::FILE *out, bool first, const std::string &scene, const Report *report,
                     const Failure &failure) {
-    Json entry = report != nullptr ? reportDocument(*report, Json::object()) : failureDocument(failure);
-    if (report == nullptr)
+    // Each entry is printed as it is done, two levels in: in the document's
+    // object, in its "scenes" array, which holds entries before this one
+    // unless it is the first.
+    JsonStream stream;
+    stream.out = out;
+    stream.closers = {'}', ']'};
+    stream.holding = {true, !first};
+    if (report == nullptr) {
+        Json entry = failureDocument(failure);
         entry["scene"] = {{"file", text(scene)}};
-    // Each entry is printed as it is done, two levels in.
-    std::string textOut = jsonDumped(entry), indented = first ? "\n    " : ",\n    ";
-    for (char c : textOut) {
-        indented += c;
-        if (c == '\n')
-            indented += "    ";
+        jsonMember(stream, nullptr, entry);
+    } else {
+        jsonOpen(stream, nullptr, '{');
+        writeReport(stream, *report);
+        jsonClose(stream);
     }
-    std::fputs(indented.c_str(), out);
+    jsonFlush(stream);
 }
 
 void printListJson(std::FILE *out, const World *world, const LoadedModule *module) {
-    Json document = ::document();
+    JsonStream stream;
+    stream.out = out;
+    jsonOpen(stream, nullptr, '{');
+    jsonMember(stream, "schemaVersion", jsonSchemaVersion);
     if (world != nullptr) {
         const SimHost &host = world->host;
         NameEncoding names = world->encoding;
-        document["scene"] = {{"file", world->fromFile ? text(world->sceneName) : Json(nullptr)},
-                             {"version", world->fromFile ? world->scene.version : 0},
-                             {"nameEncoding", encodingName(names)}};
-        Json items = Json::array();
+        jsonMember(stream, "scene",
+                   {{"file", world->fromFile ? text(world->sceneName) : Json(nullptr)},
+                    {"version", world->fromFile ? world->scene.version : 0},
+                    {"nameEncoding", encodingName(names)}});
+        // As many items as a large scene has: written a row at a time.
+        jsonOpen(stream, "items", '[');
         for (std::size_t i = 0; i < host.items.size(); ++i) {
             const SimItem &item = host.items[i];
             auto index = static_cast<int>(i);
@@ -221,22 +261,24 @@ void printListJson(std::FILE *out, const World *world, const LoadedModule *modul
             if (lender >= 0)  // UseBonesFrom: the object deforms with these bones
                 row["usesBonesOf"] = {{"path", text(host.pathOf(lender), names)},
                                       {"id", itemNumberText(world->numbers[static_cast<std::size_t>(lender)])}};
-            items.push_back(row);
+            jsonMember(stream, nullptr, row);
         }
-        document["items"] = items;
-        document["selected"] = texts(selectionNames(host), names);
+        jsonClose(stream);
+        jsonMember(stream, "selected", texts(selectionNames(host), names));
     }
     if (module != nullptr) {
-        document["module"] = moduleJson(*module);
+        jsonMember(stream, "module", moduleJson(*module));
         Json servers = Json::array();
         for (const LoadedServer &server : module->servers)
             servers.push_back({{"class", text(server.serverClass)},
                                {"name", text(server.name)},
                                {"fullLabel", text(server.fullLabel)},
                                {"shortLabel", text(server.shortLabel)}});
-        document["servers"] = servers;
+        jsonMember(stream, "servers", servers);
     }
-    print(out, document);
+    jsonClose(stream);
+    stream.piece += '\n';
+    jsonFlush(stream);
 }
 
 void printVersionJson(std::FILE *out, const LoadedModule *module, const std::string &moduleError) {

@@ -18,6 +18,8 @@
 // in every document; check gave null.
 constexpr int jsonSchemaVersion = 2;
 
+// The documents that grow with the scene (the report, the items of --list)
+// are written as they are made, a row at a time (json_stream.h).
 void printJson(std::FILE *out, const Report &report);
 // {"schemaVersion", "error": message, "exitStatus": status}
 void printJsonFailure(std::FILE *out, const Failure &failure);

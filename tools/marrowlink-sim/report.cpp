@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "formats/file_names.h"
 #include "simulated_user.h"
@@ -191,32 +192,27 @@ ReportBefore takeBefore(const SimHost &host) {
     for (std::size_t k = 0; k < before.scope.size(); ++k)
         if (before.rank[static_cast<std::size_t>(before.scope[k])] < 0)
             before.rank[static_cast<std::size_t>(before.scope[k])] = static_cast<std::ptrdiff_t>(k);
+    // A state an item of a large scene, kept until the report is printed: room for all at once.
+    before.states.reserve(host.items.size());
     for (const SimItem &item : host.items)
         before.states.push_back(stateOf(item));
     return before;
 }
 
-void recordOutcome(Report &report, const World &world, const Options &options, const ReportBefore &before, int result) {
+void recordOutcome(Report &report, const World &world, const Options &options, ReportBefore before, int result) {
     const SimHost &host = world.host;
+    report.world = &world;
     report.result = result;
-    // Both lists are as long as a large scene: room for all at once, not by doubling.
-    report.lines.reserve(host.log.size());
-    report.boneRows.reserve(before.scope.size());
     std::vector<bool> named(host.items.size(), false);  // bones some line names
     bool bonesNamed = false;
-    for (const SimLogEntry &entry : host.log) {
+    for (SimLogEntry entry : host.log) {
         int index = host.itemOfLine(entry.line);
         if (index >= 0 && host.items[static_cast<std::size_t>(index)].type == itemBone)
             named[static_cast<std::size_t>(index)] = bonesNamed = true;
-        SentLine line{entry.line, "", 0, "", entry.accepted, entry.why};
-        if (index >= 0) {
-            line.item = host.pathOf(index);
-            line.number = world.numbers[static_cast<std::size_t>(index)];
-            line.runtimeId = runtimeIdText(host, index);
-        }
-        report.lines.push_back(std::move(line));
     }
     report.messages = host.messages;
+    // As long as the scope of a large scene: room for all at once, not by doubling.
+    report.boneRows.reserve(before.scope.size());
     for (std::size_t i = 0; i < host.items.size(); ++i) {
         const SimItem &item = host.items[i];
         if (item.type != itemBone)
@@ -227,11 +223,9 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
         report.bonesChanged += sameValues(before.states[i], after) ? 0 : 1;
         if (!inScope && !changed)
             continue;
-        report.boneRows.push_back({static_cast<int>(i), host.pathOf(static_cast<int>(i)), world.numbers[i],
-                                   runtimeIdText(host, static_cast<int>(i)), inScope, world.poseExact[i],
-                                   world.rotationExact[i], before.states[i], after, ""});
-        if (inScope && bonesNamed && !named[i])
-            report.boneRows.back().notReached = notReachedWhy(host, static_cast<int>(i));
+        report.boneRows.push_back(
+            {static_cast<int>(i), inScope, world.poseExact[i], world.rotationExact[i],
+             inScope && bonesNamed && !named[i] && !notReachedWhy(host, static_cast<int>(i)).empty()});
     }
     // Bones in scope first, in scope order; any other bone that changed after them.
     auto order = [&](const BoneRow &row) {
@@ -257,4 +251,19 @@ void recordOutcome(Report &report, const World &world, const Options &options, c
     }
     for (const auto &panel : world.panels->panels)
         report.aboutPanels += panel->madeByModule ? 1 : 0;
+    report.before = std::move(before);
+}
+
+std::size_t sentLineCount(const Report &report) { return report.world != nullptr ? report.world->host.log.size() : 0; }
+
+SentLine sentLine(const Report &report, std::size_t k) {
+    const SimHost &host = report.world->host;
+    SimLogEntry entry = host.log[k];
+    return {entry.line, host.itemOfLine(entry.line), entry.accepted, entry.why};
+}
+
+BoneState stateAfter(const Report &report, const BoneRow &row) { return stateOf(report.world->host.at(row.index)); }
+
+std::string notReachedText(const Report &report, const BoneRow &row) {
+    return row.notReached ? notReachedWhy(report.world->host, row.index) : std::string();
 }

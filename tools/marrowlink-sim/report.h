@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/rig_check.h"
@@ -22,25 +23,22 @@ struct BoneState {
     int restRecords = 0, pivotRecords = 0;
 };
 
+// A bone the report shows: its host item index and what the run told of it.
+// Its path, IDs and states are read from the world as the row is printed.
 struct BoneRow {
     int index = -1;
-    std::string path;
-    std::uint32_t number = 0;
-    std::string runtimeId;
     bool inScope = false;
     bool poseExact = true;      // rest values can be told
     bool rotationExact = true;  // pivot values can be told
-    BoneState before, after;
-    std::string notReached;  // in scope, yet no line was sent for it: why; empty otherwise
+    bool notReached = false;    // in scope, yet no line was sent for it
 };
 
-struct SentLine {
-    std::string line;
-    std::string item;          // the item an ID in the line names
-    std::uint32_t number = 0;  // that item's number in the scene (0: the line names none)
-    std::string runtimeId;     // and the run-time ID the line names it by
-    bool accepted = true;
-    std::string why;
+// What stood before the command ran: the bones in scope, in the order the
+// command meets them, and every item's bone state.
+struct ReportBefore {
+    std::vector<int> scope;            // host item indices
+    std::vector<std::ptrdiff_t> rank;  // host item index -> place in scope, -1 outside
+    std::vector<BoneState> states;     // host item index -> state
 };
 
 struct Report {
@@ -54,7 +52,11 @@ struct Report {
     std::string modulePath;
     std::string server, label;
     std::vector<std::string> selectionBefore, selectionAfter;
-    std::vector<SentLine> lines;
+    // The world the command ran in (borrowed): the lines sent and the bones'
+    // paths and states after are read from it as the report is printed, so it
+    // outlives the printing. Null when the command did not run.
+    const World *world = nullptr;
+    ReportBefore before;
     std::vector<SimMessage> messages;
     int result = 0;
     std::vector<BoneRow> boneRows;
@@ -85,20 +87,25 @@ struct Report {
     std::string error;     // why it is not 0: the refusal, the write error
 };
 
-// What stood before the command ran: the bones in scope, in the order the
-// command meets them, and every item's bone state.
-struct ReportBefore {
-    std::vector<int> scope;            // host item indices
-    std::vector<std::ptrdiff_t> rank;  // host item index -> place in scope, -1 outside
-    std::vector<BoneState> states;     // host item index -> state
-};
-
 // The report's header: the scene, module, server and the selection the command starts with.
 Report startReport(const World &world, const LoadedModule &module, const LoadedServer &server);
 ReportBefore takeBefore(const SimHost &host);
 // What the command did: lines, messages, bones that are in scope or changed,
-// the selection and the options form.
-void recordOutcome(Report &report, const World &world, const Options &options, const ReportBefore &before, int result);
+// the selection and the options form. The report keeps before and borrows the world.
+void recordOutcome(Report &report, const World &world, const Options &options, ReportBefore before, int result);
+
+// A line the module sent, as the host logged it; the views hold while the world does.
+struct SentLine {
+    std::string_view line;
+    int item = -1;  // host index of the item an ID in the line names; -1 for none
+    bool accepted = true;
+    std::string_view why;
+};
+std::size_t sentLineCount(const Report &report);
+SentLine sentLine(const Report &report, std::size_t k);
+// A bone row's state after the command, and why no line reached it ("" when one did).
+BoneState stateAfter(const Report &report, const BoneRow &row);
+std::string notReachedText(const Report &report, const BoneRow &row);
 
 std::vector<std::string> selectionNames(const SimHost &host);
 // The run-time ID of a host item as command lines print it ("%x").

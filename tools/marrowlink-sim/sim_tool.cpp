@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "check_summary.h"
 #include "command_help.h"
@@ -66,10 +68,12 @@ int printVersions(std::FILE *out, std::FILE *err, const Options &options) {
     return exitDone;
 }
 
-// What the command's run on one scene came to.
+// What the command's run on one scene came to. The world stays until the
+// scene's report is printed: the report reads its lines and bones from it.
 struct SceneRun {
     Failure failure;   // status 0 when all went well
     bool ran = false;  // the command ran: the report holds what it did
+    std::unique_ptr<World> world;
     Report report;
 };
 
@@ -100,7 +104,8 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     SceneLock lock;
     std::string lockError;
     bool locked = !options.inPlace || lockScene(options.scenePath, lock, lockError);
-    World world;
+    run.world = std::make_unique<World>();
+    World &world = *run.world;
     if (!buildWorld(world, options, failure))
         return;
     if (!locked) {
@@ -127,7 +132,7 @@ void runScene(const Options &options, std::FILE *standardOutput, SceneRun &run) 
     host.activate();
     host.clearRecords();
     int result = server->activation(layoutGenericVersion, host.lookup(), host.genericRecord());
-    recordOutcome(report, world, options, before, result);
+    recordOutcome(report, world, options, std::move(before), result);
     run.ran = true;
 
     // A refused command changed nothing, and nothing is written for it.
@@ -324,6 +329,8 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
             runScene(one, standardOutput, run);
         } catch (const std::bad_alloc &) {
             run.ran = false;
+            run.report.world = nullptr;
+            run.world.reset();
             run.failure = outOfMemoryIn(run.report, scenes[k], false);
             armMemoryReserve();
         }
@@ -359,6 +366,8 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
                 if (run.failure.status == exitDone)
                     run.failure = outOfMemoryIn(run.report, scenes[k], true);
                 run.ran = false;
+                run.report.world = nullptr;
+                run.world.reset();  // its room for the short report
                 armMemoryReserve();
             }
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "rig_report.h"
 #include "servers.h"
@@ -28,22 +29,29 @@ std::string change(const std::string &before, const std::string &after) {
 }
 std::string mapText(const std::string &name) { return name.empty() ? "(none)" : name; }
 
-std::string restCell(const BoneRow &row) {
-    std::string before = vectorText(row.before.restPosition) + " / " + vectorText(row.before.restRotation);
-    if (row.after.restRecords == row.before.restRecords)
+// A bone row as the table shows it: its states before and after.
+struct ShownBone {
+    const BoneRow &row;
+    const BoneState &before;
+    BoneState after;
+};
+
+std::string restCell(const ShownBone &bone) {
+    std::string before = vectorText(bone.before.restPosition) + " / " + vectorText(bone.before.restRotation);
+    if (bone.after.restRecords == bone.before.restRecords)
         return before;
-    if (!row.poseExact)
+    if (!bone.row.poseExact)
         return before + " \u2192 ? (pose not exact)";
-    std::string after = vectorText(row.after.restPosition) + " / " + vectorText(row.after.restRotation);
+    std::string after = vectorText(bone.after.restPosition) + " / " + vectorText(bone.after.restRotation);
     return after == before ? before + " (recorded)" : before + " \u2192 " + after;
 }
-std::string pivotCell(const BoneRow &row) {
-    std::string before = vectorText(row.before.pivotRotation);
-    if (row.after.pivotRecords == row.before.pivotRecords)
+std::string pivotCell(const ShownBone &bone) {
+    std::string before = vectorText(bone.before.pivotRotation);
+    if (bone.after.pivotRecords == bone.before.pivotRecords)
         return before;
-    if (!row.rotationExact)
+    if (!bone.row.rotationExact)
         return before + " \u2192 ? (pose not exact)";
-    std::string after = vectorText(row.after.pivotRotation);
+    std::string after = vectorText(bone.after.pivotRotation);
     return after == before ? before + " (recorded)" : before + " \u2192 " + after;
 }
 
@@ -75,8 +83,8 @@ unsigned columnsOfServer(const std::string &server) {
     return facts != nullptr ? facts->columns : columnAll;
 }
 
-unsigned changedColumns(const BoneRow &row) {
-    const BoneState &a = row.before, &b = row.after;
+unsigned changedColumns(const ShownBone &bone) {
+    const BoneState &a = bone.before, &b = bone.after;
     return (a.active != b.active ? columnActive : 0u) | (a.weightMap != b.weightMap ? columnWeightMap : 0u) |
            (a.weightMapOnly != b.weightMapOnly ? columnMapOnly : 0u) |
            (a.normalization != b.normalization ? columnNormalize : 0u) |
@@ -87,53 +95,63 @@ unsigned changedColumns(const BoneRow &row) {
 }
 
 void printBones(std::FILE *out, const Report &report) {
-    auto name = [&](const std::string &bytes) { return shownText(bytes, report.encoding); };
+    auto name = [&](std::string_view bytes) { return shownText(bytes, report.encoding); };
+    const SimHost &host = report.world->host;
+    auto shown = [&](const BoneRow &row) {
+        return ShownBone{row, report.before.states[static_cast<std::size_t>(row.index)], stateAfter(report, row)};
+    };
     unsigned columns = columnsOfServer(report.server);
     for (const BoneRow &row : report.boneRows)
-        columns |= changedColumns(row);
+        columns |= changedColumns(shown(row));
     struct Column {
         unsigned flag;
         const char *title;
-        std::string (*cell)(const BoneRow &, NameEncoding);
+        std::string (*cell)(const ShownBone &, NameEncoding);
     };
     static const Column all[] = {
         {columnActive, "active",
-         [](const BoneRow &r, NameEncoding) { return change(onOff(r.before.active), onOff(r.after.active)); }},
+         [](const ShownBone &b, NameEncoding) { return change(onOff(b.before.active), onOff(b.after.active)); }},
         {columnWeightMap, "weight map",
-         [](const BoneRow &r, NameEncoding e) {
-             return change(mapText(shownText(r.before.weightMap, e)), mapText(shownText(r.after.weightMap, e)));
+         [](const ShownBone &b, NameEncoding e) {
+             return change(mapText(shownText(b.before.weightMap, e)), mapText(shownText(b.after.weightMap, e)));
          }},
         {columnMapOnly, "map only",
-         [](const BoneRow &r, NameEncoding) {
-             return change(onOff(r.before.weightMapOnly), onOff(r.after.weightMapOnly));
+         [](const ShownBone &b, NameEncoding) {
+             return change(onOff(b.before.weightMapOnly), onOff(b.after.weightMapOnly));
          }},
         {columnNormalize, "normalize",
-         [](const BoneRow &r, NameEncoding) {
-             return change(onOff(r.before.normalization), onOff(r.after.normalization));
+         [](const ShownBone &b, NameEncoding) {
+             return change(onOff(b.before.normalization), onOff(b.after.normalization));
          }},
-        {columnRest, "rest position / direction", [](const BoneRow &r, NameEncoding) { return restCell(r); }},
-        {columnPivot, "pivot rotation", [](const BoneRow &r, NameEncoding) { return pivotCell(r); }},
+        {columnRest, "rest position / direction", [](const ShownBone &b, NameEncoding) { return restCell(b); }},
+        {columnPivot, "pivot rotation", [](const ShownBone &b, NameEncoding) { return pivotCell(b); }},
     };
-    std::vector<std::vector<std::string>> rows = {{"bone"}};
-    for (const Column &column : all)
-        if ((columns & column.flag) != 0)
-            rows[0].push_back(column.title);
-    for (const BoneRow &row : report.boneRows) {
-        rows.push_back({name(row.path) + (row.inScope ? "" : " (outside the selection!)")});
+    // The title row, then a row a bone, made as it is measured and again as it is printed.
+    printTableRows(out, report.boneRows.size() + 1, [&](std::size_t k, std::vector<std::string> &cells) {
+        if (k == 0) {
+            cells.emplace_back("bone");
+            for (const Column &column : all)
+                if ((columns & column.flag) != 0)
+                    cells.emplace_back(column.title);
+            return;
+        }
+        const BoneRow &row = report.boneRows[k - 1];
+        ShownBone bone = shown(row);
+        cells.push_back(name(host.pathOf(row.index)) + (row.inScope ? "" : " (outside the selection!)"));
         for (const Column &column : all)
             if ((columns & column.flag) != 0)
-                rows.back().push_back(column.cell(row, report.encoding));
-    }
-    printTable(out, rows);
+                cells.push_back(column.cell(bone, report.encoding));
+    });
     for (const BoneRow &row : report.boneRows)
-        if (!row.notReached.empty())
-            std::fprintf(out, "  %s: %s\n", name(row.path).c_str(), name(row.notReached).c_str());
+        if (row.notReached)
+            std::fprintf(out, "  %s: %s\n", name(host.pathOf(row.index)).c_str(),
+                         name(notReachedText(report, row)).c_str());
 }
 
 }  // namespace
 
 void printText(std::FILE *out, const Report &report) {
-    auto name = [&](const std::string &bytes) { return shownText(bytes, report.encoding); };
+    auto name = [&](std::string_view bytes) { return shownText(bytes, report.encoding); };
     auto names = [&](const std::vector<std::string> &list) {
         std::vector<std::string> shown;
         for (const std::string &entry : list)
@@ -157,23 +175,28 @@ void printText(std::FILE *out, const Report &report) {
     std::fprintf(out, "Command     %s \"%s\"\n", name(report.server).c_str(), name(report.label).c_str());
     std::fprintf(out, "Selected    %s\n", names(report.selectionBefore).c_str());
 
-    bool idsNamed = std::any_of(report.lines.begin(), report.lines.end(),
-                                [](const SentLine &line) { return !line.runtimeId.empty(); });
+    std::size_t sent = sentLineCount(report);
+    bool idsNamed = false;
+    for (std::size_t k = 0; k < sent && !idsNamed; ++k)
+        idsNamed = sentLine(report, k).item >= 0;
     std::fprintf(out, "\nLines sent%s\n",
                  idsNamed ? "  (the ID in a line is the item's run-time ID; id: is its number in the scene file)" : "");
-    if (report.lines.empty())
+    if (sent == 0)
         std::fprintf(out, "  (none)\n");
-    int numberOfLine = 0;
-    std::vector<std::vector<std::string>> lineRows;
-    for (const SentLine &line : report.lines) {
-        std::string note = line.runtimeId.empty() ? "" : name(line.item) + "  id:" + itemNumberText(line.number);
+    // A row a line, made as it is measured and again as it is printed.
+    printTableRows(out, sent, [&](std::size_t k, std::vector<std::string> &cells) {
+        SentLine line = sentLine(report, k);
+        std::string note =
+            line.item < 0 ? ""
+                          : name(report.world->host.pathOf(line.item)) +
+                                "  id:" + itemNumberText(report.world->numbers[static_cast<std::size_t>(line.item)]);
         if (!line.accepted)
             note += (note.empty() ? "" : "  ") + std::string("(rejected: ") + name(line.why) + ")";
-        lineRows.push_back({std::to_string(++numberOfLine), name(line.line), note});
-    }
-    for (auto &row : lineRows)
-        row[0] = std::string(3 - std::min<std::size_t>(3, row[0].size()), ' ') + row[0];
-    printTable(out, lineRows);
+        std::string number = std::to_string(k + 1);
+        cells.push_back(std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number);
+        cells.push_back(name(line.line));
+        cells.push_back(std::move(note));
+    });
 
     std::fprintf(out, "\nMessages\n");
     if (report.messages.empty())
@@ -242,15 +265,21 @@ std::string itemFlagsText(const World &world, int index) {
 void listItems(std::FILE *out, const World &world) {
     const SimHost &host = world.host;
     auto name = [&](const std::string &bytes) { return shownText(bytes, world.encoding); };
-    std::vector<std::vector<std::string>> rows = {{"id", "run-time ID", "type", "item", "parent", "bone flags"}};
-    for (std::size_t i = 0; i < host.items.size(); ++i) {
+    // The title row, then a row an item, made as it is measured and again as it is printed.
+    printTableRows(out, host.items.size() + 1, [&](std::size_t k, std::vector<std::string> &cells) {
+        if (k == 0) {
+            cells = {"id", "run-time ID", "type", "item", "parent", "bone flags"};
+            return;
+        }
+        std::size_t i = k - 1;
         const SimItem &item = host.items[i];
-        rows.push_back({"id:" + itemNumberText(world.numbers[i]), runtimeIdText(host, static_cast<int>(i)),
-                        typeWord(item.type), name(host.pathOf(static_cast<int>(i))),
-                        item.parent >= 0 ? name(host.pathOf(item.parent)) : "-",
-                        itemFlagsText(world, static_cast<int>(i))});
-    }
-    printTable(out, rows);
+        cells = {"id:" + itemNumberText(world.numbers[i]),
+                 runtimeIdText(host, static_cast<int>(i)),
+                 typeWord(item.type),
+                 name(host.pathOf(static_cast<int>(i))),
+                 item.parent >= 0 ? name(host.pathOf(item.parent)) : "-",
+                 itemFlagsText(world, static_cast<int>(i))};
+    });
     std::vector<std::string> selected;
     for (const std::string &entry : selectionNames(host))
         selected.push_back(name(entry));

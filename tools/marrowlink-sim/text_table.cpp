@@ -18,23 +18,36 @@ std::size_t columns(const std::string &text) {
 
 }  // namespace
 
-void printTable(std::FILE *out, const std::vector<std::vector<std::string>> &rows) {
+void printTableRows(std::FILE *out, std::size_t count,
+                    const std::function<void(std::size_t, std::vector<std::string> &)> &row) {
     std::vector<std::size_t> widths;
-    for (const auto &row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) {
+    std::vector<std::string> cells;
+    for (std::size_t k = 0; k < count; ++k) {
+        cells.clear();
+        row(k, cells);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
             if (widths.size() <= c)
                 widths.push_back(0);
-            widths[c] = std::max(widths[c], columns(row[c]));
+            widths[c] = std::max(widths[c], columns(cells[c]));
         }
-    for (const auto &row : rows) {
-        std::string line = " ";
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += " " + row[c];
-            if (c + 1 < row.size())
-                line += std::string(widths[c] - columns(row[c]) + 1, ' ');
+    }
+    std::string line;
+    for (std::size_t k = 0; k < count; ++k) {
+        cells.clear();
+        row(k, cells);
+        line.assign(1, ' ');
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            line += ' ';
+            line += cells[c];
+            if (c + 1 < cells.size())
+                line.append(widths[c] - columns(cells[c]) + 1, ' ');
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         std::fprintf(out, "%s\n", terminalText(line).c_str());
     }
+}
+
+void printTable(std::FILE *out, const std::vector<std::vector<std::string>> &rows) {
+    printTableRows(out, rows.size(), [&](std::size_t k, std::vector<std::string> &cells) { cells = rows[k]; });
 }

@@ -66,7 +66,7 @@ void printSummary(std::FILE *out, const std::string &scene, int status, const Re
     if (status != exitDone)
         line += " (exit " + std::to_string(status) + ")";
     if (report != nullptr) {
-        line += ", " + plural(static_cast<int>(report->lines.size()), "line") + " sent, " +
+        line += ", " + plural(static_cast<int>(sentLineCount(*report)), "line") + " sent, " +
                 plural(report->bonesChanged, "bone") + " changed";
         if (!report->written.empty() && report->unchanged)
             line += ", left unchanged" +
