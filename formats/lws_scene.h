@@ -18,6 +18,7 @@
 // views into it. A large rig costs about 1.7 times its file in memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -247,11 +248,24 @@ struct LwsItemValues {
 };
 
 // The lines a write changes: the new file and a diff of the scene are made
-// from them and the scene's own text.
+// from them and the scene's own text. The lines added after one line are one
+// text, each line ended by '\n' (no line the writer adds holds a line end),
+// so that a rig that gains lines on every bone holds one block a bone, not a
+// list of strings.
 struct LwsEdits {
-    std::map<int, std::string> replaced;               // line -> its new text, where it differs
-    std::map<int, std::vector<std::string>> inserted;  // line -> the lines added after it
+    std::map<int, std::string> replaced;  // line -> its new text, where it differs
+    std::map<int, std::string> inserted;  // line -> the lines added after it, each ended by '\n'
 };
+
+// visit(line, last) for each line of a block of added lines, in order.
+template <typename Visit>
+void forEachAddedLine(std::string_view block, Visit visit) {
+    for (std::size_t at = 0; at < block.size();) {
+        std::size_t end = std::min(block.find('\n', at), block.size());
+        visit(block.substr(at, end - at), end + 1 >= block.size());
+        at = end + 1;
+    }
+}
 
 // What a write did, or why it wrote nothing.
 struct LwsPatchResult {
@@ -275,6 +289,10 @@ struct LwsPatchResult {
 // so.
 bool planLwsPatch(const LwsScene &scene, const std::vector<LwsItemValues> &values, LwsPatchResult &result,
                   std::string &error);
+// The same with each item's values asked for as its turn comes, so that a
+// large scene's values are never held all at once.
+using LwsValuesOf = std::function<LwsItemValues(std::size_t item)>;
+bool planLwsPatch(const LwsScene &scene, const LwsValuesOf &valuesOf, LwsPatchResult &result, std::string &error);
 
 // Takes the new file's bytes a piece at a time, in order; a piece is valid
 // only during the call. Returns false to stop the writing.

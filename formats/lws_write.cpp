@@ -23,9 +23,9 @@ constexpr std::string_view statementsSinceVersion3[] = {"BoneWeightMapName", "Bo
 
 struct Patch {
     const LwsScene &scene;
-    std::map<int, std::string> replaced;               // line -> new text
-    std::map<int, std::vector<std::string>> inserted;  // line -> lines to add after it
-    std::map<std::string_view, int> lacking;           // statement the version lacks -> items that need it
+    std::map<int, std::string> replaced;      // line -> new text
+    std::map<int, std::string> inserted;      // line -> lines to add after it, each ended by '\n'
+    std::map<std::string_view, int> lacking;  // statement the version lacks -> items that need it
 
     // Adds a line after anchor, unless the scene's version has no such statement.
     void insertLine(int anchor, std::string text) {
@@ -36,7 +36,9 @@ struct Patch {
                     ++lacking[missing];
                     return;
                 }
-        inserted[anchor].push_back(std::move(text));
+        std::string &block = inserted[anchor];
+        block += text;
+        block += '\n';
     }
 
     std::string_view textOf(int line) const {
@@ -105,17 +107,23 @@ bool holdsLineEnd(const std::string &text) { return text.find_first_of("\r\n") !
 
 bool planLwsPatch(const LwsScene &scene, const std::vector<LwsItemValues> &values, LwsPatchResult &result,
                   std::string &error) {
-    Patch patch{scene, {}, {}, {}};
-    result = {};
     if (values.size() != scene.items.size()) {
+        result = {};
         error = "nothing written: values for " + std::to_string(values.size()) + " items, and the scene has " +
                 std::to_string(scene.items.size());
         return false;
     }
+    return planLwsPatch(
+        scene, [&](std::size_t item) { return values[item]; }, result, error);
+}
+
+bool planLwsPatch(const LwsScene &scene, const LwsValuesOf &valuesOf, LwsPatchResult &result, std::string &error) {
+    Patch patch{scene, {}, {}, {}};
+    result = {};
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
         const LwsItem &item = scene.items[i];
-        const LwsItemValues &now = values[i];
+        const LwsItemValues now = valuesOf(i);
         std::string path = scene.pathOf(static_cast<int>(i));
         std::string why;
 
@@ -228,7 +236,7 @@ bool planLwsPatch(const LwsScene &scene, const std::vector<LwsItemValues> &value
     });
     result.changedLines = static_cast<int>(result.edits.replaced.size());
     for (const auto &[line, added] : patch.inserted)
-        result.addedLines += static_cast<int>(added.size());
+        result.addedLines += static_cast<int>(std::count(added.begin(), added.end(), '\n'));
     result.edits.inserted = std::move(patch.inserted);
     return true;
 }
@@ -259,15 +267,16 @@ bool writePatchedScene(const LwsScene &scene, const LwsEdits &edits, const LwsSi
         copied = textEnd;
         if (added == edits.inserted.end() || added->first != next)
             continue;
-        const std::vector<std::string> &lines = (added++)->second;
+        const std::string &lines = (added++)->second;
         std::string_view end = line.end.empty() ? std::string_view(scene.dominantEnd) : line.end;
         if (!put(end))
             return false;
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            bool last = k + 1 == lines.size();
-            if (!put(lines[k]) || !put(last && line.end.empty() ? std::string_view() : end))
-                return false;
-        }
+        bool stopped = false;
+        forEachAddedLine(lines, [&](std::string_view addedLine, bool last) {
+            stopped = stopped || !put(addedLine) || !put(last && line.end.empty() ? std::string_view() : end);
+        });
+        if (stopped)
+            return false;
         copied = startOf(index + 1);
     }
     return put(text.substr(copied));

@@ -179,7 +179,7 @@ RigMapGuard guardWeightMaps(const RigCheck &check, const LwsScene &scene, const 
             // Reported with a mesh it deforms, whose file says why it was not read.
             if (!object->meshes.empty())
                 change.object = object->meshes.front();
-            guard.unchecked.push_back(change);
+            guard.unchecked.push_back({change.item, change.object, std::move(change.path)});
             if (std::find(guard.uncheckedObjects.begin(), guard.uncheckedObjects.end(), change.object) ==
                 guard.uncheckedObjects.end())
                 guard.uncheckedObjects.push_back(change.object);

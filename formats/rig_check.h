@@ -103,10 +103,18 @@ struct RigMapChange {
     std::vector<int> without;    // the meshes the bone deforms that lack the map after the run
 };
 
+// A bone a weight-map run changed whose meshes could not be read: only where
+// it is, as a large rig whose meshes are not at hand may have every bone so.
+struct RigUncheckedBone {
+    int item = -1;    // the bone, index into LwsScene::items
+    int object = -1;  // a mesh it deforms, whose file says why it was not read; index into RigCheck::objects
+    std::string path;
+};
+
 struct RigMapGuard {
-    std::vector<RigMapChange> nowMissing;  // changed to a map their mesh does not have
-    std::vector<RigMapChange> unchecked;   // changed, deforming only meshes that could not be read
-    std::vector<int> uncheckedObjects;     // indices into RigCheck::objects
+    std::vector<RigMapChange> nowMissing;     // changed to a map their mesh does not have
+    std::vector<RigUncheckedBone> unchecked;  // changed, deforming only meshes that could not be read
+    std::vector<int> uncheckedObjects;        // indices into RigCheck::objects
 
     bool breaks() const { return !nowMissing.empty(); }
 };

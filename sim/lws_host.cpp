@@ -67,28 +67,36 @@ void fillHost(const LwsScene &scene, SimHost &host, std::vector<ItemId> &ids) {
         host.select({});
 }
 
+LwsItemValues itemValuesOf(const SimHost &host, ItemId id) {
+    const SimItem &item = host.item(id);
+    LwsItemValues value;
+    value.active = (item.flags & boneFlagActive) != 0;
+    value.weightMapOnly = (item.flags & boneFlagWeightMapOnly) != 0;
+    value.normalization = (item.flags & boneFlagNormalization) != 0;
+    value.weightMapName = item.weightMapName;
+    value.restPosition = item.restPosition;
+    value.restDirection = item.restRotation;
+    value.pivotRotation = item.pivotRotation;
+    value.rotation = item.rotation;
+    value.restRecorded = item.restRecords > 0;
+    value.pivotRecorded = item.pivotRecords > 0;
+    return value;
+}
+
 std::vector<LwsItemValues> itemValuesOf(const SimHost &host, const std::vector<ItemId> &ids) {
-    std::vector<LwsItemValues> values(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const SimItem &item = host.item(ids[i]);
-        LwsItemValues &value = values[i];
-        value.active = (item.flags & boneFlagActive) != 0;
-        value.weightMapOnly = (item.flags & boneFlagWeightMapOnly) != 0;
-        value.normalization = (item.flags & boneFlagNormalization) != 0;
-        value.weightMapName = item.weightMapName;
-        value.restPosition = item.restPosition;
-        value.restDirection = item.restRotation;
-        value.pivotRotation = item.pivotRotation;
-        value.rotation = item.rotation;
-        value.restRecorded = item.restRecords > 0;
-        value.pivotRecorded = item.pivotRecords > 0;
-    }
+    std::vector<LwsItemValues> values;
+    values.reserve(ids.size());
+    for (ItemId id : ids)
+        values.push_back(itemValuesOf(host, id));
     return values;
 }
 
 bool planLwsPatch(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, LwsPatchResult &result,
                   std::string &error) {
-    return planLwsPatch(scene, itemValuesOf(host, ids), result, error);
+    if (ids.size() != scene.items.size())
+        return planLwsPatch(scene, itemValuesOf(host, ids), result, error);  // refused for its count
+    return planLwsPatch(
+        scene, [&](std::size_t i) { return itemValuesOf(host, ids[i]); }, result, error);
 }
 
 bool patchLwsScene(const LwsScene &scene, const SimHost &host, const std::vector<ItemId> &ids, std::string &out,

@@ -20,6 +20,7 @@ void fillHost(const LwsScene &scene, SimHost &host, std::vector<ItemId> &ids);
 // The values the host's items hold, in the order of ids: what the writer
 // writes into the scene the host was filled from.
 std::vector<LwsItemValues> itemValuesOf(const SimHost &host, const std::vector<ItemId> &ids);
+LwsItemValues itemValuesOf(const SimHost &host, ItemId id);
 
 // The edits that write the host's state of every item into the scene (see
 // the planLwsPatch of formats/lws_scene.h).

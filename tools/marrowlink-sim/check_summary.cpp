@@ -80,7 +80,7 @@ std::string uncheckedMapsText(const RigCheck &check) { return uncheckedText(chec
 
 std::string uncheckedMapsText(const RigCheck &check, const RigMapGuard &guard) {
     std::vector<int> bonesOf(check.objects.size(), 0);
-    for (const RigMapChange &change : guard.unchecked)
+    for (const RigUncheckedBone &change : guard.unchecked)
         if (change.object >= 0 && static_cast<std::size_t>(change.object) < bonesOf.size())
             ++bonesOf[static_cast<std::size_t>(change.object)];
     return uncheckedText(check, bonesOf);

@@ -368,7 +368,7 @@ void printMapGuard(std::FILE *out, const RigCheck &check, const RigMapGuard &gua
     for (int index : guard.uncheckedObjects) {
         const RigObject &object = check.objects[static_cast<std::size_t>(index)];
         std::vector<std::string> bones;
-        for (const RigMapChange &change : guard.unchecked)
+        for (const RigUncheckedBone &change : guard.unchecked)
             if (change.object == index)
                 bones.push_back(change.path);
         std::fprintf(out, "  not checked: %s; %s\n", terminalText(joined(bones)).c_str(),
@@ -401,7 +401,7 @@ Json mapGuardJson(const RigCheck &check, const RigMapGuard &guard, bool refused,
     for (int index : guard.uncheckedObjects) {
         const RigObject &object = check.objects[static_cast<std::size_t>(index)];
         Json bones = Json::array();
-        for (const RigMapChange &change : guard.unchecked)
+        for (const RigUncheckedBone &change : guard.unchecked)
             if (change.object == index)
                 bones.push_back(text(change.path));
         unchecked.push_back({{"object", text(object.name)},

@@ -44,11 +44,9 @@ std::vector<DiffLine> diffLines(const LwsScene &scene, const LwsEdits &edits) {
         }
         if (!adds)
             continue;
-        for (std::size_t k = 0; k < inserted->second.size(); ++k) {
-            bool last = k + 1 == inserted->second.size();
-            lines.push_back(
-                {'+', inserted->second[k], wasEnd.empty() ? (last ? std::string_view() : dominantEnd) : wasEnd});
-        }
+        forEachAddedLine(inserted->second, [&](std::string_view added, bool last) {
+            lines.push_back({'+', added, wasEnd.empty() ? (last ? std::string_view() : dominantEnd) : wasEnd});
+        });
     }
     return lines;
 }
