@@ -238,7 +238,6 @@ struct Reader {
                 for (int c = 0; c < 6; ++c)
                     if (!channelKeys[c].empty()) {
                         LwsChannel &channel = target.channels[c];
-                        channel.present = true;
                         channel.line = start;
                         setKeys(channel, channelKeys[c]);
                     }
@@ -273,7 +272,6 @@ struct Reader {
                 }
                 if (c < 6) {
                     LwsChannel &channel = target.channels[c];
-                    channel.present = true;
                     channel.line = countLine;
                     setKeys(channel, keys);
                 }
@@ -541,7 +539,6 @@ struct Reader {
                         envelopeCounted = false;
                         LwsChannel &channel = item().channels[envelopeChannel];
                         channel = LwsChannel{};
-                        channel.present = true;
                         channel.line = line;
                         channel.firstKey = static_cast<int>(scene.keys.size());
                     }

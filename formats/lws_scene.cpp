@@ -30,13 +30,13 @@ LwsPoseValue LwsScene::poseValue(const LwsItem &item, int channel) const {
     const LwsChannel &data = item.channels[channel];
     static const char *const channelNames[] = {"X", "Y", "Z", "heading", "pitch", "bank"};
     auto name = [&] { return std::string("its ") + channelNames[channel] + " channel"; };
-    if (data.present && data.unreadKeyLine >= 0) {
+    if (data.present() && data.unreadKeyLine >= 0) {
         pose.why = name() + "'s key on line " + std::to_string(data.unreadKeyLine + 1) +
                    " cannot be read (it needs a number for its value and its time): correct that line";
         return pose;
     }
-    if (!data.present || data.keyCount == 0) {
-        pose.why = name() + (data.present ? " has no key" : " is missing");
+    if (!data.present() || data.keyCount == 0) {
+        pose.why = name() + (data.present() ? " has no key" : " is missing");
         return pose;
     }
     const LwsKey *chosen = nullptr;

@@ -115,11 +115,12 @@ struct LwsKey {
 // One motion channel of an item: 0-2 position, 3-5 heading, pitch, bank.
 // Its keys are keyCount keys of LwsScene::keys from firstKey on.
 struct LwsChannel {
-    bool present = false;
-    int line = -1;  // where the channel's data starts
+    int line = -1;  // where the channel's data starts; -1 when the item has no such channel
     int firstKey = 0;
     int keyCount = 0;
     int unreadKeyLine = -1;  // the first Key line whose value or time is no number; -1 for none
+
+    bool present() const { return line >= 0; }
 };
 
 enum LwsBoneKeyword : int {
@@ -138,11 +139,13 @@ enum LwsBoneKeyword : int {
     lwsBoneKeywordCount,
 };
 
+// A large rig holds one of these an item: its flags sit beside its numbers,
+// not each in a word of its own.
 struct LwsItem {
-    int type = lwsObject;         // lwsObject, lwsLight, lwsCamera, lwsBone
-    std::uint32_t number = 0;     // the scene's item number: 1xxxxxxx object ... 4xxxxxxx bone
-    bool numberFromFile = false;  // written on the declaration line (versions >= 4)
+    int type = lwsObject;      // lwsObject, lwsLight, lwsCamera, lwsBone
+    std::uint32_t number = 0;  // the scene's item number: 1xxxxxxx object ... 4xxxxxxx bone
     std::string name;
+    bool numberFromFile = false;  // written on the declaration line (versions >= 4)
     int declarationLine = -1;
     int lastLine = -1;  // last line of the item's section
 
@@ -162,11 +165,11 @@ struct LwsItem {
     // Bone settings (bones only).
     int keywordLines[lwsBoneKeywordCount];  // line of each bone keyword, -1 when absent
     bool active = true;                     // a missing BoneActive reads as active
+    bool weightMapOnly = false;             // a missing line reads as off
+    bool normalization = false;             // a missing line reads as off
     std::string weightMapName;
-    bool weightMapOnly = false;  // a missing line reads as off
-    bool normalization = false;  // a missing line reads as off
-    LwsVector restPosition;      // metres
-    LwsVector restDirection;     // heading, pitch, bank in degrees
+    LwsVector restPosition;   // metres
+    LwsVector restDirection;  // heading, pitch, bank in degrees
 
     // Any item.
     int pivotPositionLine = -1;

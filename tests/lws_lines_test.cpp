@@ -184,7 +184,7 @@ TEST(LwsLines, AnOldMotionCountBeyondAnIntCountsNothing) {
         std::string error;
         ASSERT_TRUE(readLwsScene(text, scene, error)) << error;
         ASSERT_EQ(scene.items.size(), 1u);
-        EXPECT_FALSE(scene.items[0].channels[0].present);
+        EXPECT_FALSE(scene.items[0].channels[0].present());
         EXPECT_FALSE(scene.poseValue(scene.items[0], 0).exact);
     }
 }

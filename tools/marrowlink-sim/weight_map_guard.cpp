@@ -19,6 +19,11 @@ bool guardWeightMapRun(const World &world, const Options &options, const std::st
         afterOnly[i] = (item.flags & boneFlagWeightMapOnly) != 0;
     }
     report.guard = guardWeightMaps(report.check, world.scene, after, afterOnly);
+    // The run's report names the objects, their files and maps, never the
+    // check's list of every bone: a large rig's is let go before the scene
+    // is written.
+    for (RigObject &object : report.check.objects)
+        std::vector<RigBone>().swap(object.bones);
     // --diff shows a write, so it is refused where the write would be.
     bool writes = !options.target().empty() || options.diff;
     if (writes && report.guard.breaks() && !options.allowMissingMaps) {
