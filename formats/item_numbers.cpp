@@ -1,6 +1,8 @@
 // Item numbers and type words of a scene.
 #include "formats/item_numbers.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 bool parseHex(std::string_view digits, std::uint64_t &value, std::size_t maxDigits) {
@@ -31,10 +33,17 @@ bool parseItemNumber(std::string_view text, std::uint32_t &value) {
     return true;
 }
 
-std::string itemNumberText(std::uint32_t number) {
+std::string itemNumberText(std::uint32_t number) { return hexText(number, 8); }
+
+std::string hexText(std::uint64_t value, std::size_t minimumDigits) {
+    static const char digits[] = "0123456789abcdef";
     char text[16];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(number));
-    return text;
+    std::size_t at = sizeof text;
+    do {
+        text[--at] = digits[value & 15];
+        value >>= 4;
+    } while (value != 0 || sizeof text - at < std::min(minimumDigits, sizeof text));
+    return std::string(text + at, sizeof text - at);
 }
 
 const char *typeWord(int type) {

@@ -17,6 +17,11 @@ bool parseHex(std::string_view digits, std::uint64_t &value, std::size_t maxDigi
 bool parseItemNumber(std::string_view text, std::uint32_t &value);
 std::string itemNumberText(std::uint32_t number);
 
+// Lowercase hex digits of value, at least minimumDigits of them (zeros in
+// front): the "%0*x" of printf, made for the large tables that print one a
+// row.
+std::string hexText(std::uint64_t value, std::size_t minimumDigits);
+
 // "object", "light", "camera", "bone", and the same with its article
 // ("an object") for sentences.
 const char *typeWord(int type);

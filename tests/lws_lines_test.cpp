@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "formats/item_numbers.h"
 #include "formats/lws_scene.h"
 #include "formats/lws_words.h"
 #include "sim/lws_host.h"
@@ -187,4 +190,16 @@ TEST(LwsLines, AnOldMotionCountBeyondAnIntCountsNothing) {
         EXPECT_FALSE(scene.items[0].channels[0].present());
         EXPECT_FALSE(scene.poseValue(scene.items[0], 0).exact);
     }
+}
+
+// Item numbers and run-time IDs are printed a row each in large tables by a
+// hand-made formatter: it writes what printf's "%0*x" writes.
+TEST(LwsLines, HexTextIsWhatPrintfWrites) {
+    for (std::uint64_t value : {std::uint64_t{0}, std::uint64_t{0xa}, std::uint64_t{0x40010000},
+                                std::uint64_t{0x7fffffff}, std::uint64_t{0x1234567890abcdef}, ~std::uint64_t{0}})
+        for (int digits : {1, 8, 16}) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%0*" PRIx64, digits, value);
+            EXPECT_EQ(hexText(value, static_cast<std::size_t>(digits)), expected) << value << ", " << digits;
+        }
 }

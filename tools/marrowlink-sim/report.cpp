@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "formats/file_names.h"
+#include "formats/item_numbers.h"
 #include "simulated_user.h"
 
 namespace {
@@ -155,9 +156,7 @@ std::vector<std::string> selectionNames(const SimHost &host) {
 }
 
 std::string runtimeIdText(const SimHost &host, int index) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRIxPTR, reinterpret_cast<std::uintptr_t>(host.idOf(index)));
-    return text;
+    return hexText(reinterpret_cast<std::uintptr_t>(host.idOf(index)), 1);
 }
 
 Report startReport(const World &world, const LoadedModule &module, const LoadedServer &server) {

@@ -273,12 +273,13 @@ void listItems(std::FILE *out, const World &world) {
         }
         std::size_t i = k - 1;
         const SimItem &item = host.items[i];
-        cells = {"id:" + itemNumberText(world.numbers[i]),
-                 runtimeIdText(host, static_cast<int>(i)),
-                 typeWord(item.type),
-                 name(host.pathOf(static_cast<int>(i))),
-                 item.parent >= 0 ? name(host.pathOf(item.parent)) : "-",
-                 itemFlagsText(world, static_cast<int>(i))};
+        // Each cell moved in: a braced list would copy every one.
+        cells.push_back("id:" + itemNumberText(world.numbers[i]));
+        cells.push_back(runtimeIdText(host, static_cast<int>(i)));
+        cells.emplace_back(typeWord(item.type));
+        cells.push_back(name(host.pathOf(static_cast<int>(i))));
+        cells.push_back(item.parent >= 0 ? name(host.pathOf(item.parent)) : "-");
+        cells.push_back(itemFlagsText(world, static_cast<int>(i)));
     });
     std::vector<std::string> selected;
     for (const std::string &entry : selectionNames(host))
