@@ -13,6 +13,9 @@
 # the times move with it, the memory does not.
 #
 #   scripts/bench-extremes.sh [RUNS]     RUNS of each timing (5 by default)
+#   MARROWLINK_SIM=path/to/marrowlink-sim scripts/bench-extremes.sh
+#                                        the same for another build of the
+#                                        tool (an older one, to compare)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-5}"
@@ -20,7 +23,7 @@ scripts/build.sh native marrowlink-sim make-rig-scene
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build/native/bench/make-rig-scene 100 1000 "$work/rig.lws"
-python3 - "$work" "$runs" build/native/tools/marrowlink-sim <<'EOF'
+python3 - "$work" "$runs" "${MARROWLINK_SIM:-build/native/tools/marrowlink-sim}" <<'EOF'
 import os, statistics, subprocess, sys
 
 work, runs, tool = sys.argv[1], int(sys.argv[2]), sys.argv[3]
