@@ -47,6 +47,16 @@ std::vector<PlainLine> plainLines(const std::string &text) {
     return lines;
 }
 
+// The scene's lines and their ends are those of the byte-by-byte walk.
+void expectLinesOf(const LwsScene &scene, const std::string &text) {
+    std::vector<PlainLine> expected = plainLines(text);
+    ASSERT_EQ(scene.lines.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(scene.lines[i].text, expected[i].text) << "line " << i;
+        EXPECT_EQ(scene.lines[i].end, expected[i].end) << "line " << i;
+    }
+}
+
 }  // namespace
 
 TEST(LwsLines, EveryLineAndItsEndWhereverTheBreaksFall) {
@@ -65,12 +75,7 @@ TEST(LwsLines, EveryLineAndItsEndWhereverTheBreaksFall) {
                 LwsScene scene;
                 std::string error;
                 ASSERT_TRUE(readLwsScene(input, scene, error)) << error;
-                std::vector<PlainLine> expected = plainLines(input);
-                ASSERT_EQ(scene.lines.size(), expected.size());
-                for (std::size_t i = 0; i < expected.size(); ++i) {
-                    EXPECT_EQ(scene.lines[i].text, expected[i].text) << "line " << i;
-                    EXPECT_EQ(scene.lines[i].end, expected[i].end) << "line " << i;
-                }
+                expectLinesOf(scene, input);
                 SimHost host;
                 std::vector<ItemId> ids;
                 fillHost(scene, host, ids);
@@ -95,12 +100,7 @@ TEST(LwsLines, LongLinesAnywhereInARunOfLinesKeepTheirPlaces) {
             LwsScene scene;
             std::string error;
             ASSERT_TRUE(readLwsScene(text, scene, error)) << error;
-            std::vector<PlainLine> expected = plainLines(text);
-            ASSERT_EQ(scene.lines.size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                ASSERT_EQ(scene.lines[i].text, expected[i].text) << "line " << i;
-                ASSERT_EQ(scene.lines[i].end, expected[i].end) << "line " << i;
-            }
+            expectLinesOf(scene, text);
         }
     }
 }
