@@ -2,6 +2,10 @@
 // scene model (items, bone settings, motion keys), keeping every line. The
 // keywords it knows are one table (lws_keywords.cpp); the lines are split in
 // lws_lines.cpp and the references resolved in lws_resolve.cpp.
+//
+// Index: object names; the reader (Reader: declarations, values, motion keys,
+// each statement in turn); reading a scene (readLwsScene from text, loadLwsFile
+// from disk).
 #include "formats/lws_scene.h"
 
 #include <algorithm>
@@ -21,6 +25,8 @@
 using namespace lws;
 
 namespace {
+
+// ---- object names ----
 
 // Object names come from the file name: no folders, no disk, no extension.
 std::string objectNameFromPath(std::string_view path) {
@@ -580,6 +586,8 @@ struct Reader {
 };
 
 }  // namespace
+
+// ---- reading a scene ----
 
 namespace {
 

@@ -1,6 +1,11 @@
 // Record bone pivots and rest bones: the scene tree, its order and its owner
 // rule line for line, the scene after each command, a chain far deeper than
 // the host's stack would take by recursion, and every allocation failing.
+//
+// Index: running the commands (helpers and the host-sized stack); the scenes
+// and the questions; the walk, line for line (its order, a stop, the bones in
+// scope); a chain on the host's stack; allocation failures; BuildChildren (the
+// tree's owners, and what it leaves out).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +24,8 @@
 #endif
 
 namespace {
+
+// ---- running the commands ----
 
 int runHierarchy(SimHost &host, CommandKind kind) {
     host.activate();
@@ -90,6 +97,8 @@ void onHostSizedStack(Body body) {
 }
 #endif
 
+// ---- the scenes and the questions ----
+
 // Objects with bones, one without, and one below a light, in the host's order:
 // objects O1, O2, O3, light L, camera C. O1 has the bones B1 (with B2 below it) and B3; O2 has no
 // bones; O3 hangs below L and has the bone B4.
@@ -132,6 +141,8 @@ const char *pivotsOnObjects = "This will record pivot points for bones in the se
 const char *pivotsOnBones = "This will record pivot points for all selected bones.  Are you sure?";
 const char *restOnObjects = "This will rest all bones in the selected objects.  Are you sure?";
 const char *restOnBones = "This will rest all selected bones.  Are you sure?";
+
+// ---- the walk, line for line ----
 
 TEST(RunHierarchyCommand, AsksItsQuestionThenWalksTheTreeInItsOrderLineForLine) {
     const CommandKind pivots = commandRecordPivots, rest = commandRest;
@@ -373,6 +384,8 @@ TEST(RunHierarchyCommand, RecordsExactlyTheBonesInScopeOnceAndGivesTheSelectionB
         }
 }
 
+// ---- a chain on the host's stack ----
+
 // A chain of a million bones below one object, far deeper than the host's
 // stack would take one frame per bone, run on a thread with the host's 1 MB.
 TEST(RunHierarchyCommand, AMillionBoneChainOnTheHostsStack) {
@@ -412,6 +425,8 @@ TEST(RunHierarchyCommand, AMillionBoneChainOnTheHostsStack) {
     EXPECT_EQ(host.selected(), (std::vector<ItemId>{last, first}));
     EXPECT_EQ(host.items[2].restRecords, 0);
 }
+
+// ---- allocation failures ----
 
 // The worked scene and a wider, deeper object, so that child lists, frame
 // stacks and the snapshot all grow past their first ten slots: O4 has twelve
@@ -531,6 +546,8 @@ TEST(MarkAndWalk, GiveTheSameLinesWhateverAllocationFails) {
         destroyChildren(&root);
     }
 }
+
+// ---- BuildChildren ----
 
 // The nodes below root, node before children and children in order.
 std::vector<const SceneNode *> treeOrder(const SceneNode &root) {

@@ -3,6 +3,11 @@
 // of each item, their values and their order. The words it reads the lines
 // into are lws_structure_words.cpp's; nothing here comes from the scene reader
 // of formats/.
+//
+// Index: the checker (the item's record, the checker's state and its run); line
+// ends and statements (each item's statements, their values and order); blocks
+// and plug-in bodies; motions (LWSC 3 and later, then LWSC 1 and 2); the entry
+// points (checkLwsStructure, describeLwsProblems).
 #include "lws_structure.h"
 
 #include <algorithm>
@@ -15,6 +20,8 @@
 namespace {
 
 using namespace structure;
+
+// ---- the checker ----
 
 struct Item {
     Kind kind = Kind::none;
@@ -75,6 +82,8 @@ struct Checker {
         std::stable_sort(problems.begin(), problems.end(),
                          [](const LwsStructureProblem &a, const LwsStructureProblem &b) { return a.line < b.line; });
     }
+
+    // ---- line ends and statements ----
 
     // A file's lines end alike: all LF or all CRLF (the last may have none).
     void lineEnds() {
@@ -259,6 +268,8 @@ struct Checker {
         }
     }
 
+    // ---- blocks and plug-in bodies ----
+
     // A `{ Name` block up to its matching `}`; an envelope's key count must
     // match its Key lines. The index of the line after the block.
     std::size_t skipBlock(std::size_t open, bool envelope) {
@@ -318,6 +329,8 @@ struct Checker {
             return skipPlugin(index);
         return index + 1;
     }
+
+    // ---- motions ----
 
     // Whether a line `wanted` (a keyword, or a keyword and value) comes
     // before the next item or motion: then what stands before it is inside
@@ -511,6 +524,8 @@ struct Checker {
 };
 
 }  // namespace
+
+// ---- the entry points ----
 
 std::vector<LwsStructureProblem> checkLwsStructure(const std::string &text) {
     Checker checker;

@@ -5,6 +5,11 @@
 // meshes do not have, and let through with --allow-missing-maps or when the
 // meshes cannot be read. Rigs whose meshes borrow a skeleton's bones are
 // marrowlink_sim_borrowed_bones_test.cpp's.
+//
+// Index: check on the fixture and the QuickDraw scene; the content directory;
+// the weight-map guard; what check and the guard report (exit status,
+// summaries, JSON, the diff); unreadable objects and the scenes read; options
+// where they do not apply.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,6 +25,8 @@
 #include "marrowlink_sim_support.h"
 
 namespace {
+
+// ---- check on the fixture and the QuickDraw scene ----
 
 const std::string rigFixture = std::string(MARROWLINK_FIXTURES_DIR) + "/hierarchy_rig.lws";
 
@@ -98,6 +105,8 @@ TEST(MarrowlinkSim, CheckFindsTheQuickDrawObjectsThroughTheirRelativePathsAndTak
     }
     EXPECT_EQ(json["scenes"][1]["problems"], 2);
 }
+
+// ---- the content directory ----
 
 TEST(MarrowlinkSim, CheckLooksInTheContentDirectoryGiven) {
     REQUIRE_SCENES();
@@ -195,6 +204,8 @@ TEST(MarrowlinkSim, CheckFindsObjectsInTheContentDirectoryAboveTheSceneAndSaysWh
     EXPECT_TRUE(has(run.out, "  file         cannot be read (as for Broken:1)\n")) << run.out;
 }
 
+// ---- the weight-map guard ----
+
 TEST(MarrowlinkSim, TheGuardRefusesAWeightMapWriteThatBreaksABoneUnlessAllowed) {
     REQUIRE_SCENES();
     TempFolder dir;
@@ -274,6 +285,8 @@ TEST(MarrowlinkSim, TheGuardLetsAWriteThroughThatBreaksNothingItCanJudge) {
     ASSERT_TRUE(loadLwsFile(out, written, error)) << error;
     EXPECT_EQ(written.items[static_cast<std::size_t>(written.indexOfNumber(0x40000001))].weightMapName, "Grip");
 }
+
+// ---- what check and the guard report ----
 
 // Every status but 0 says why on standard error, a line a scene, whatever the
 // output; --quiet gives a line a scene and, for several, a line for the run.
@@ -411,6 +424,8 @@ TEST(MarrowlinkSim, TheGuardRefusesTheDiffOfAWriteItWouldRefuse) {
     EXPECT_EQ(readFile(dir / "patched.lws"), readFile(out));
 }
 
+// ---- unreadable objects and the scenes read ----
+
 // An object file is read only when it is a regular file within the bound: a
 // folder, a device, a FIFO and a file past the bound are refused by what they
 // are before a byte is read, and a file the system fails to read is named
@@ -500,6 +515,8 @@ TEST(MarrowlinkSim, CheckReadsScenesWithinTheCommandsBoundsAndFromStandardInput)
     EXPECT_EQ(fromInput.out.substr(fromInput.out.find("\nProblems")),
               fromFile.out.substr(fromFile.out.find("\nProblems")));
 }
+
+// ---- options where they do not apply ----
 
 TEST(MarrowlinkSim, CheckAndTheGuardOptionsAreRefusedWhereTheyDoNotApply) {
     REQUIRE_SCENES();

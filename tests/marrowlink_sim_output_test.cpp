@@ -4,6 +4,11 @@
 // JSON for every listing with its schema version; both ID spaces shown and
 // taken; a refusal that names a few and counts the rest; the report's columns;
 // messages that say what to do next; the README's examples as printed.
+//
+// Index: scenes and spellings; names (one spelling everywhere, no control
+// characters); servers and version as JSON; the report (refusals, columns,
+// bones out of reach, both ID spaces); messages and help; --list and JSON; the
+// README's examples.
 #include "marrowlink_sim_support.h"
 
 #include <algorithm>
@@ -15,6 +20,8 @@
 namespace {
 
 using nlohmann::json;
+
+// ---- scenes and spellings ----
 
 // A scene of one object, "Rig", whose bones have these names, inactive; with
 // keyed set, each bone's X channel is keyed around the current frame, so that
@@ -83,6 +90,8 @@ json parseDocument(const std::string &text) {
     EXPECT_EQ(text.substr(0, 24), "{\n  \"schemaVersion\": 2,\n") << text;
     return parseJson(text);
 }
+
+// ---- names ----
 
 // A name is spelt the same in the JSON (always valid UTF-8) and the text
 // report, and --select takes it back in either spelling or as its bytes.
@@ -156,6 +165,8 @@ TEST(MarrowlinkSimOutput, ControlCharactersInNamesNeverReachTheTerminal) {
     EXPECT_TRUE(std::regex_search(list.out, std::regex("bone +Rig/Nul\\\\x00Cut +Rig +inactive"))) << list.out;
 }
 
+// ---- servers and version as JSON ----
+
 TEST(MarrowlinkSimOutput, ListServersAndVersionPrintJsonWithItsSchemaVersion) {
     ToolRun run = tool({"--list", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -220,6 +231,8 @@ TEST(MarrowlinkSimOutput, ListServersAndVersionPrintJsonWithItsSchemaVersion) {
     parseDocument(tool({"explode", "--json"}).out);
     parseDocument(tool({"check", "/dev/null", "--json"}).out);
 }
+
+// ---- the report ----
 
 // On a large rig every bone can be refused: the message stays a line a
 // person reads, and the JSON names every one.
@@ -345,6 +358,8 @@ TEST(MarrowlinkSimOutput, BothIdSpacesAreShownWhereBothMatterAndSelectTakesEithe
         EXPECT_EQ(parseJson(run.out)["selectionBefore"], json({"Sword/Tip"}));
     }
 }
+
+// ---- messages and help ----
 
 struct Advice {
     const char *name;
@@ -537,6 +552,8 @@ TEST(MarrowlinkSimOutput, ARestOfValuesAlreadyRecordedChangesNoBone) {
     EXPECT_EQ(parseJson(tool({"rest", rested, "--select", "WeightTest", "--json"}).out)["bonesChanged"], 0);
 }
 
+// ---- --list and JSON ----
+
 // --list takes several scenes as the commands do: each scene's items under
 // its name, or a JSON array of one document a scene.
 TEST(MarrowlinkSimOutput, ListTakesSeveralScenes) {
@@ -617,6 +634,8 @@ TEST(MarrowlinkSimOutput, JsonWrittenAsItIsMadeIsTheWholeDocumentsDump) {
                               "diff", "error", "form", "servers"})
         EXPECT_EQ(fields.count(field), 1u) << field;
 }
+
+// ---- the README's examples ----
 
 // The batch examples of the README and of every document in docs/, run as
 // printed from a folder laid out like the repository: every scene in a copy

@@ -1,6 +1,12 @@
 // marrowlink-sim, run as a person or a script runs it: the scene it writes:
 // --write and --in-place change only the lines the command changed, and a
 // scene that cannot be written exactly is not written at all.
+//
+// Index: what the commands write (every command on every bundled scene,
+// --in-place, refusals that keep every byte); the files written (outputs
+// refused before the run, targets that cannot be replaced safely, read-only
+// files, links, standard input and output, a run that changes nothing, names at
+// the folder's limit).
 #include "marrowlink_sim_support.h"
 
 #include <sys/stat.h>
@@ -11,6 +17,8 @@
 #include "formats/lws_scene.h"
 
 namespace {
+
+// ---- what the commands write ----
 
 // Every command on every bundled scene: it runs, what it writes reads back,
 // and a command that changes nothing writes the file back unchanged.
@@ -182,6 +190,8 @@ TEST(MarrowlinkSim, PivotsOnABoneKeyedAtOtherFramesKeepsThoseKeysAndSaysSo) {
     std::string written = readFile(scene);
     EXPECT_TRUE(has(written, "  Key 0 0 0 0 0 0 0 0 0\n  Key 1 1 0 0 0 0 0 0 0\n")) << written;
 }
+
+// ---- the files written ----
 
 std::string sampleRig() { return readFile(scenesDir() + "/lightwave3D-MCP/WeightTest_rig.lws"); }
 

@@ -1,5 +1,10 @@
 // Atomic file writes: a temporary file beside the target, then a rename
 // (POSIX) or ReplaceFileW / MoveFileExW (Windows).
+//
+// Index: paths and handles; the new text (gathered, compared with the target,
+// and the temporary file's name); both systems (abandoning a write, writing a
+// whole text); POSIX (following links, examining the target, prepareWrite and
+// commitWrite); Windows (the same with the system's calls).
 #include "atomic_write.h"
 
 #include "signal_cleanup.h"
@@ -22,6 +27,8 @@
 #include <climits>
 #endif
 
+// ---- paths and handles ----
+
 void splitPath(const std::string &path, std::string &folder, std::string &name) {
 #if defined(_WIN32)
     std::size_t slash = path.find_last_of("/\\");
@@ -37,6 +44,8 @@ using FileHandle = HANDLE;
 #else
 using FileHandle = int;
 #endif
+
+// ---- the new text ----
 
 namespace {
 
@@ -147,6 +156,8 @@ void forgetTemporary(PreparedWrite &write) {
 
 }  // namespace
 
+// ---- both systems ----
+
 PreparedWrite::~PreparedWrite() { abandonWrite(*this); }
 
 void abandonWrite(PreparedWrite &write) {
@@ -174,6 +185,8 @@ bool prepareWrite(const std::string &path, const std::string &text, PreparedWrit
     return prepareWrite(
         path, [&](const WriteSink &sink) { return sink(text); }, write, error);
 }
+
+// ---- POSIX ----
 
 #if !defined(_WIN32)
 
@@ -414,6 +427,8 @@ bool commitWrite(PreparedWrite &write, std::string &error, const RetiredCheck &r
 }
 
 #else  // Windows
+
+// ---- Windows ----
 
 std::wstring widePath(const std::string &text) {
     // Paths come as UTF-8; text that is not UTF-8 is read in the ANSI code page.

@@ -1,4 +1,8 @@
 // marrowlink-sim's command line through getopt_long, and its help text.
+//
+// Index: the help text; names and the form's boxes; the content folder; the
+// long options (their codes and table, misspelt options); the checks of the
+// whole line; parseOptions.
 #include "options.h"
 
 #include <getopt.h>
@@ -12,6 +16,8 @@
 #include "file_status.h"
 #include "scene_arguments.h"
 #include "servers.h"
+
+// ---- the help text ----
 
 const char *const helpText = R"(marrowlink-sim: run a command of the built Marrowlink module on a scene, in the
 Layout simulator, and show what it did.
@@ -208,6 +214,8 @@ Examples (from the repository's folder):
   marrowlink-sim check tests/scenes/*/*.lws --content tests/scenes --json
 )";
 
+// ---- names and the form's boxes ----
+
 std::string lower(std::string text) {
     for (char &c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -225,6 +233,8 @@ std::string ungatedFormOptions(const Options &options) {
 }
 
 bool isCommandName(const std::string &text) { return factsOfCommand(text) != nullptr || lower(text) == "check"; }
+
+// ---- the content folder ----
 
 namespace {
 
@@ -245,6 +255,8 @@ std::string contentProblem(const std::string &folder) {
         return "--content " + folder + " is not a folder: it takes LightWave's content directory";
     return "";
 }
+
+// ---- the long options ----
 
 // Option codes past any character, so that getopt_long's optopt tells a long
 // option that was given a value it takes none of from an unknown short one.
@@ -350,6 +362,8 @@ std::string unknownOption(const std::string &typed) {
     }
     return best.empty() ? text : text + "; did you mean --" + best + "?";
 }
+
+// ---- the checks of the whole line ----
 
 // The checks of the whole line, once every argument is read.
 bool checkCombination(const std::vector<std::string> &positional, Options &options, Failure &failure) {
@@ -497,6 +511,8 @@ bool checkCombination(const std::vector<std::string> &positional, Options &optio
 }
 
 }  // namespace
+
+// ---- parseOptions ----
 
 bool parseOptions(int argc, char **argv, Options &options, Failure &failure) {
     std::vector<std::string> positional;
