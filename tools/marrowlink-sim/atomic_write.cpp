@@ -154,6 +154,12 @@ void forgetTemporary(PreparedWrite &write) {
     write.temporary.clear();
 }
 
+// Why a target with several names (hard links) is refused, on either system.
+std::string severalNamesRefusal(const std::string &target, unsigned long long names) {
+    return "'" + target + "' has " + std::to_string(names) +
+           " names (hard links); a new file would leave the other names with the old text: nothing written";
+}
+
 }  // namespace
 
 // ---- both systems ----
@@ -253,8 +259,7 @@ bool examineTarget(const std::string &target, bool &exists, struct stat &status,
         return false;
     }
     if (status.st_nlink > 1) {
-        error = "'" + target + "' has " + std::to_string(status.st_nlink) +
-                " names (hard links); a new file would leave the other names with the old text: nothing written";
+        error = severalNamesRefusal(target, static_cast<unsigned long long>(status.st_nlink));
         return false;
     }
     return true;
@@ -488,8 +493,7 @@ bool examineTarget(const std::string &target, bool &exists, DWORD &attributes, s
             return false;
         }
         if (known && information.nNumberOfLinks > 1) {
-            error = "'" + target + "' has " + std::to_string(information.nNumberOfLinks) +
-                    " names (hard links); a new file would leave the other names with the old text: nothing written";
+            error = severalNamesRefusal(target, information.nNumberOfLinks);
             return false;
         }
     }
