@@ -21,14 +21,54 @@ struct DiffLine {
     std::string_view end;
 };
 
+// The diff's lines: every line of the scene in order, the changed ones as
+// removed and added, and the lines added after a line. Held only where a line
+// changed or has lines added after it; the others are the scene's own lines,
+// one diff line each, so that the diff of a large scene costs its changes,
+// not its size.
+struct DiffLines {
+    struct Block {
+        std::size_t line = 0;   // the scene's line
+        std::size_t first = 0;  // its first diff line
+        std::vector<DiffLine> lines;
+    };
+    const LwsScene &scene;
+    std::vector<Block> blocks;  // in the scene's order
+    std::size_t size = 0;
+
+    DiffLine at(std::size_t index) const {
+        auto after = std::upper_bound(blocks.begin(), blocks.end(), index,
+                                      [](std::size_t wanted, const Block &block) { return wanted < block.first; });
+        std::size_t line = index;  // before the first block, diff lines are the scene's lines
+        if (after != blocks.begin()) {
+            const Block &block = *(after - 1);
+            if (index < block.first + block.lines.size())
+                return block.lines[index - block.first];
+            line = block.line + 1 + (index - block.first - block.lines.size());
+        }
+        const LwsLine kept = scene.lines[line];
+        return {' ', kept.text, kept.end};
+    }
+};
+
 // The writer rewrites lines in place and adds lines after a line; it never
 // removes or moves one. A last line without a line end gets one when lines
 // are added after it, and the last added line goes without.
-std::vector<DiffLine> diffLines(const LwsScene &scene, const LwsEdits &edits) {
-    std::vector<DiffLine> lines;
-    lines.reserve(scene.lines.size() + edits.replaced.size() + edits.inserted.size());
+DiffLines diffLines(const LwsScene &scene, const LwsEdits &edits) {
+    DiffLines lines{scene, {}, scene.lines.size()};
+    std::vector<std::size_t> touched;
+    touched.reserve(edits.replaced.size() + edits.inserted.size());
+    for (const auto &[line, text] : edits.replaced)
+        touched.push_back(static_cast<std::size_t>(line));
+    for (const auto &[line, added] : edits.inserted)
+        touched.push_back(static_cast<std::size_t>(line));
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     const std::string_view dominantEnd = scene.dominantEnd;
-    for (std::size_t i = 0; i < scene.lines.size(); ++i) {
+    for (std::size_t i : touched) {
+        if (i >= scene.lines.size())
+            continue;
+        DiffLines::Block block{i, i + (lines.size - scene.lines.size()), {}};
         const LwsLine &line = scene.lines[i];
         std::string_view was = line.text, wasEnd = line.end;
         auto replaced = edits.replaced.find(static_cast<int>(i));
@@ -37,16 +77,18 @@ std::vector<DiffLine> diffLines(const LwsScene &scene, const LwsEdits &edits) {
         std::string_view text = replaced != edits.replaced.end() ? std::string_view(replaced->second) : was;
         std::string_view end = adds && wasEnd.empty() ? dominantEnd : wasEnd;
         if (text == was && end == wasEnd) {
-            lines.push_back({' ', was, wasEnd});
+            block.lines.push_back({' ', was, wasEnd});
         } else {
-            lines.push_back({'-', was, wasEnd});
-            lines.push_back({'+', text, end});
+            block.lines.push_back({'-', was, wasEnd});
+            block.lines.push_back({'+', text, end});
         }
-        if (!adds)
-            continue;
-        forEachAddedLine(inserted->second, [&](std::string_view added, bool last) {
-            lines.push_back({'+', added, wasEnd.empty() ? (last ? std::string_view() : dominantEnd) : wasEnd});
-        });
+        if (adds)
+            forEachAddedLine(inserted->second, [&](std::string_view added, bool last) {
+                block.lines.push_back(
+                    {'+', added, wasEnd.empty() ? (last ? std::string_view() : dominantEnd) : wasEnd});
+            });
+        lines.size += block.lines.size() - 1;
+        lines.blocks.push_back(std::move(block));
     }
     return lines;
 }
@@ -127,11 +169,12 @@ bool sceneDiff(const World &world, const std::string &name, std::string &diff, s
     diff.clear();
     if (edits.replaced.empty() && edits.inserted.empty())
         return true;
-    std::vector<DiffLine> lines = diffLines(world.scene, edits);
+    DiffLines lines = diffLines(world.scene, edits);
     std::vector<std::size_t> changes;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind != ' ')
-            changes.push_back(i);
+    for (const DiffLines::Block &block : lines.blocks)
+        for (std::size_t k = 0; k < block.lines.size(); ++k)
+            if (block.lines[k].kind != ' ')
+                changes.push_back(block.first + k);
     if (changes.empty())
         return true;
     // The old side at the scene's time, the new at the time of the run.
@@ -147,24 +190,25 @@ bool sceneDiff(const World &world, const std::string &name, std::string &diff, s
         while (last + 1 < changes.size() && changes[last + 1] - changes[last] <= 2 * context + 1)
             ++last;
         std::size_t begin = changes[c] > context ? changes[c] - context : 0;
-        std::size_t end = std::min(lines.size(), changes[last] + context + 1);
-        for (; at < begin; ++at) {
-            oldLine += onOldSide(lines[at]);
-            newLine += onNewSide(lines[at]);
-        }
+        std::size_t end = std::min(lines.size, changes[last] + context + 1);
+        // Between two hunks every line is kept: one line on each side.
+        oldLine += begin - at;
+        newLine += begin - at;
         std::size_t oldCount = 0, newCount = 0;
         for (std::size_t i = begin; i < end; ++i) {
-            oldCount += onOldSide(lines[i]);
-            newCount += onNewSide(lines[i]);
+            DiffLine line = lines.at(i);
+            oldCount += onOldSide(line);
+            newCount += onNewSide(line);
         }
         diff += "@@ -" + range(oldLine, oldCount) + " +" + range(newLine, newCount) + " @@\n";
         for (std::size_t i = begin; i < end; ++i) {
-            diff += lines[i].kind;
-            diff += lines[i].text;
-            if (lines[i].end.empty())
+            DiffLine line = lines.at(i);
+            diff += line.kind;
+            diff += line.text;
+            if (line.end.empty())
                 diff += "\n\\ No newline at end of file\n";
             else
-                diff += lines[i].end;
+                diff += line.end;
         }
         oldLine += oldCount;
         newLine += newCount;
