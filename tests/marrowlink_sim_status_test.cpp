@@ -241,8 +241,8 @@ TEST(MarrowlinkSimStatus, EndlessOrHugeInputEndsWithAMessageNeverAnAbort) {
     GTEST_SKIP() << "an address-space limit and AddressSanitizer's shadow memory do not go together";
 #else
     // 200 objects of 1,000 bones: ten megabytes of file, more memory than the
-    // limit lets the tool have. The tool's run takes about 215 MiB of address
-    // space (its libraries and the memory it keeps aside included), 185 of
+    // limit lets the tool have. The tool's run takes about 205 MiB of address
+    // space (its libraries and the memory it keeps aside included), 175 of
     // them once the scene is read: the smaller limit stops it while the scene
     // is read, the larger one after.
     std::string scene = "LWSC\n3\n\n";
@@ -252,7 +252,7 @@ TEST(MarrowlinkSimStatus, EndlessOrHugeInputEndsWithAMessageNeverAnAbort) {
             scene += "AddBone\nBoneName B" + std::to_string(bone) + "\nBoneActive 1\nBoneRestLength 1\n";
     }
     writeFile(dir / "large.lws", scene);
-    for (rlim_t limit : {rlim_t{128} << 20, rlim_t{196} << 20}) {
+    for (rlim_t limit : {rlim_t{128} << 20, rlim_t{190} << 20}) {
         SCOPED_TRACE(std::to_string(limit >> 20) + " MiB of address space");
         run = toolWith({"activate", dir / "large.lws", "--all-objects", "--in-place"}, dir / "out.txt", limit);
         EXPECT_EQ(run.status, 3) << run.err;
