@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include <cstdio>
-
 bool parseHex(std::string_view digits, std::uint64_t &value, std::size_t maxDigits) {
     if (digits.empty() || digits.size() > maxDigits || maxDigits > 16)
         return false;

@@ -63,7 +63,6 @@ Keyword keywordOf(std::string_view keyword);
 // keyword's length, 0 for no statement (a comment's keyword is its "//" and
 // what follows up to a blank).
 std::size_t statementKeyword(std::string_view trimmed);
-inline bool isStatement(std::string_view trimmed) { return statementKeyword(trimmed) > 0; }
 
 // Where each line of the scene's text starts, and the line end most use.
 void splitLines(LwsScene &scene);

@@ -14,8 +14,8 @@
 // no comment: garbage) is skipped and counted.
 //
 // The file's text is held once, as read; a line is where it starts in that
-// text, four bytes a line, and the lines and words the reader looks at are
-// views into it. A large rig costs about 1.7 times its file in memory.
+// text, two bytes a line (LwsLines), and the lines and words the reader looks
+// at are views into it. A large rig costs about 1.7 times its file in memory.
 #pragma once
 
 #include <algorithm>

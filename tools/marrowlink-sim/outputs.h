@@ -5,8 +5,9 @@
 // The rule for a write that fails: every output is made in full (the scene's
 // edits worked out, the pictures encoded, each file written beside its
 // target, the scene's text as it is made) before any replaces its target, so
-// an output that cannot be made leaves every target as it was. Only a replacement refused at the very end (a rename) can
-// leave earlier outputs written; the report then lists exactly those.
+// an output that cannot be made leaves every target as it was. Only a
+// replacement refused at the very end (a rename) can leave earlier outputs
+// written; the report then lists exactly those.
 #pragma once
 
 #include <cstdio>

@@ -77,6 +77,14 @@ struct SceneRun {
     Report report;
 };
 
+// A run the memory ran out in: it has no report to show but the short one of
+// its failure, which gets the world's room; the report reads nothing of it.
+void giveUpWorld(SceneRun &run) {
+    run.ran = false;
+    run.report.world = nullptr;
+    run.world.reset();
+}
+
 // The module said no: it showed an error (the selection message) or returned
 // a result other than 0. A question the user answered no, or a form the user
 // dismissed, is no refusal.
@@ -328,9 +336,7 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
         try {
             runScene(one, standardOutput, run);
         } catch (const std::bad_alloc &) {
-            run.ran = false;
-            run.report.world = nullptr;
-            run.world.reset();
+            giveUpWorld(run);
             run.failure = outOfMemoryIn(run.report, scenes[k], false);
             armMemoryReserve();
         }
@@ -365,9 +371,7 @@ int runTool(int argc, char **argv, std::FILE *standardOutput, std::FILE *err) {
                 setLastWords(out, "", "", 0);
                 if (run.failure.status == exitDone)
                     run.failure = outOfMemoryIn(run.report, scenes[k], true);
-                run.ran = false;
-                run.report.world = nullptr;
-                run.world.reset();  // its room for the short report
+                giveUpWorld(run);
                 armMemoryReserve();
             }
         }
